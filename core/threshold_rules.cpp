@@ -1,0 +1,1 @@
+// Threshold rules of alarm schemes 1, 3 and 5.

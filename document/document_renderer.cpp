@@ -1,0 +1,3 @@
+#include "document/document_renderer.h"
+
+void DocumentRenderer::Render(const zarvox_Data_t&, Json::Value&) {}
