@@ -6,7 +6,7 @@ set -euo pipefail
 want=${1:-native}
 native=(cmake g++ make pkg-config libjsoncpp-dev libyaml-cpp-dev libboost-dev
         libboost-date-time-dev libmodbus-dev googletest libgtest-dev libgmock-dev
-        libbenchmark-dev)
+        libbenchmark-dev valgrind)
 arm=(g++-arm-linux-gnueabihf qemu-user libjsoncpp-dev:armhf libboost-dev:armhf
      libboost-date-time-dev:armhf libmodbus-dev:armhf libyaml-cpp0.7:armhf
      libstdc++6:armhf libgtest-dev:armhf libgmock-dev:armhf)

@@ -22,4 +22,19 @@ native() {
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
 }
 
+# Benchmarks and measuring drivers, each run once so they keep building and
+# running; no time is asserted (bench/measure.sh measures).
+benchmarks() {
+  local dir=${ZARVOX_BENCH_BUILD_DIR:-build-bench} piece
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_BUILD_BENCHMARKS=ON \
+        -DZARVOX_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$dir" -j "$jobs" --target zarvox_bench instruction_probe heap_probe
+  "$dir/bench/zarvox_bench" --benchmark_min_time=0.000001
+  for piece in $("$dir/bench/instruction_probe" 2>&1 | sed -n 's/^pieces: //p'); do
+    "$dir/bench/instruction_probe" "$piece" 1 >/dev/null
+  done
+  "$dir/bench/heap_probe" 1 >/dev/null
+}
+
 stage native native
+stage bench benchmarks
