@@ -106,9 +106,10 @@ struct Device {
     device->RefreshStatus();
     device->ExecutePendingRequests();
     bank->executed.clear();
-    bank->executed.shrink_to_fit();  // the bank's log belongs to the test host
     bank->registers.swap(other);
   }
+  // The bank's log of requests belongs to the test host, not the device.
+  void DropBankLog() { std::vector<ModbusRequest>().swap(bank->executed); }
 
   bench::CountingHost host;
   std::unique_ptr<MemoryBankLink> link;
@@ -143,12 +144,14 @@ int main(int argc, char** argv) {
   const long long configured = counts.in_use - base;
   const long long configure_peak = counts.peak - base;
   one.Round();
+  one.DropBankLog();
   const long long first_round = counts.in_use - base;
   const long long blocks_after_first = counts.blocks;
 
   const long long calls_before = counts.calls;
   const long long before_rounds = counts.in_use;
   for (int i = 0; i < rounds; ++i) one.Round();
+  one.DropBankLog();
   const double calls_per_round = static_cast<double>(counts.calls - calls_before) / rounds;
   const long long growth = counts.in_use - before_rounds;
 
