@@ -1,6 +1,8 @@
 #include "document/document_renderer.h"
 
 #include <array>
+#include <cstring>
+#include <utility>
 
 #include "core/cell_signal_names.h"
 #include "document/cell_value_keys.h"
@@ -107,6 +109,11 @@ struct ByNameWriter {
   void Text(const char* key, const char* begin, const char* end) { Put(key, Json::Value(begin, end)); }
 };
 
+// Replaces a kept member's value in place. Swapping the payload alone skips
+// the comment and offset bookkeeping of a full assignment; the document's
+// members carry neither, so the result is the same.
+void Replace(Json::Value& member, Json::Value value) { member.swapPayload(value); }
+
 // Assigns through the kept addresses. A member that already holds the new
 // value with the new type is left alone: comparing is several times cheaper
 // than assigning, and most registers do not change between two rounds. The
@@ -119,12 +126,12 @@ struct KeptWriter {
   template <class Key>
   void Real(const Key&, double value) {
     Json::Value& member = **root++;
-    if (member.type() != Json::realValue || member.asDouble() != value) member = value;
+    if (member.type() != Json::realValue || member.asDouble() != value) Replace(member, value);
   }
   template <class Key>
   void Int(const Key&, int value) {
     Json::Value& member = **root++;
-    if (member.type() != Json::intValue || member.asInt() != value) member = value;
+    if (member.type() != Json::intValue || member.asInt() != value) Replace(member, value);
   }
   void Alarm(const std::string&, bool active) {
     // The texts are held without a copy, so the text pointer tells them apart.
@@ -132,9 +139,9 @@ struct KeptWriter {
     const char* wanted = active ? kAlarmText : kNormalText;
     const char* begin = nullptr;
     const char* end = nullptr;
-    if (!text.getString(&begin, &end) || begin != wanted) text = AlarmText(active);
+    if (!text.getString(&begin, &end) || begin != wanted) Replace(text, AlarmText(active));
     Json::Value& flag = **alert++;
-    if (flag.type() != Json::booleanValue || flag.asBool() != active) flag = active;
+    if (flag.type() != Json::booleanValue || flag.asBool() != active) Replace(flag, active);
   }
   void Text(const char*, const char* begin, const char* end) {
     Json::Value& member = **root++;
@@ -143,15 +150,18 @@ struct KeptWriter {
     const auto length = static_cast<std::size_t>(end - begin);
     if (!member.getString(&old_begin, &old_end) || static_cast<std::size_t>(old_end - old_begin) != length ||
         std::memcmp(old_begin, begin, length) != 0)
-      member = Json::Value(begin, end);
+      Replace(member, Json::Value(begin, end));
   }
 };
 
 bool SameMembers(const Json::Value& object, const std::vector<const Json::Value*>& members) {
   if (!object.isObject() || object.size() != members.size()) return false;
-  auto kept = members.begin();
-  for (auto it = object.begin(), end = object.end(); it != end; ++it, ++kept)
-    if (&*it != *kept) return false;
+  // Counted rather than compared with end(): the sizes are equal.
+  auto it = object.begin();
+  for (const Json::Value* kept : members) {
+    if (&*it != kept) return false;
+    ++it;
+  }
   return true;
 }
 
