@@ -283,32 +283,29 @@ struct AoCase {
   bool reports;
 };
 
-KvaroVDevice::BAOSetting Absolute(float delta) {
-  KvaroVDevice::BAOSetting s = ZeroSetting();
-  s.abs_enable = true;
-  s.abs_delta = delta;
-  s.last_report_value = 10;
-  return s;
-}
-KvaroVDevice::BAOSetting Percent(float delta) {
-  KvaroVDevice::BAOSetting s = ZeroSetting();
-  s.pct_enable = true;
-  s.pct_delta = delta;
-  s.last_report_value = 10;
-  return s;
-}
-KvaroVDevice::BAOSetting Period(float minutes, std::uint32_t last) {
-  KvaroVDevice::BAOSetting s = ZeroSetting();
-  s.period_enable = true;
-  s.period_minutes = minutes;
-  s.last_report_time = last;
-  s.last_report_value = 10;
-  return s;
-}
-
+// Every case starts from a last report of 10 at time 0 with all switches off.
 KvaroVDevice::BAOSetting Off() {
   KvaroVDevice::BAOSetting s = ZeroSetting();
   s.last_report_value = 10;
+  return s;
+}
+KvaroVDevice::BAOSetting Absolute(float delta) {
+  KvaroVDevice::BAOSetting s = Off();
+  s.abs_enable = true;
+  s.abs_delta = delta;
+  return s;
+}
+KvaroVDevice::BAOSetting Percent(float delta) {
+  KvaroVDevice::BAOSetting s = Off();
+  s.pct_enable = true;
+  s.pct_delta = delta;
+  return s;
+}
+KvaroVDevice::BAOSetting Period(float minutes, std::uint32_t last) {
+  KvaroVDevice::BAOSetting s = Off();
+  s.period_enable = true;
+  s.period_minutes = minutes;
+  s.last_report_time = last;
   return s;
 }
 
