@@ -5,8 +5,8 @@
 #include <cstring>
 
 // How the document turns raw registers into values. Reals are computed in
-// single precision, as the monitor's own firmware does, and only then widened,
-// so the document carries the float rounding (3300 / 1000 is
+// single precision and only then widened, so the document carries the float
+// rounding that its readers compare against (3300 / 1000 is
 // 3.2999999523162841796875, not 3.3).
 
 /// r / divisor in single precision, widened exactly.
