@@ -94,7 +94,8 @@ TEST(DeviceObject, StringCacheGoesToTheByteOverload) {
   EXPECT_EQ(base.LoadFromCache(std::string(2801, '\x01')), 1);
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(d.data_ready_);
-  EXPECT_EQ(d.data_record_.data_id, 0x01010101u);
+  const std::uint32_t data_id = d.data_record_.data_id;  // packed field: copy, don't bind
+  EXPECT_EQ(data_id, 0x01010101u);
 }
 
 // A device class that keeps the host's default value query.
