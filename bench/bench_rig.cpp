@@ -99,12 +99,12 @@ void FillRegisters(std::vector<std::uint16_t>& registers, int variant) {
   registers[73] = Word(1234 - v);         // remaining time
   registers[74] = Word(v);                // faults
   registers[75] = Word(2 + v);            // alarms
-  registers[84] = 100;                    // nominal capacity
+  registers[84] = Word(100 + v);          // nominal capacity
   registers[85] = Word(95 + v);           // tested capacity
   registers[86] = Word(90 - v);           // remaining capacity
-  registers[87] = 1;                      // Hall sensor
-  registers[88] = 0;                      // current mode
-  registers[89] = 254;                    // cells in all
+  registers[87] = Word(1 - v);            // Hall sensor
+  registers[88] = Word(v);                // current mode
+  registers[89] = Word(254 - v);          // cells in all
   registers[90] = Word(254 - v);          // cells online
   registers[91] = Word(v);                // cells offline
   for (int n = 1; n <= kCellCount; ++n) {
@@ -113,11 +113,9 @@ void FillRegisters(std::vector<std::uint16_t>& registers, int variant) {
     registers[base + 1] = Word(2512 + n % 30 + 7 * v);    // temperature
     registers[base + 2] = Word(3300 + n % 40 + 5 * v);    // voltage
     registers[base + 3] = Word(100 - v);                  // state of health
-    // Charge state in bit 0; a few cells with one alarm flag, another flag
-    // in the other image, so texts and booleans change between rounds.
-    int status = (n + v) % 2;
-    if (n % 5 == 0) status |= 1 << (1 + (n + 3 * v) % kCellAlarmKindCount);
-    registers[base + 4] = Word(status);
+    // The charge state in bit 0 and every other alarm flag; the other image
+    // flips every one of them, so no value of the document stays the same.
+    registers[base + 4] = Word(v == 0 ? 0x0AAA : 0x0555);
   }
 }
 

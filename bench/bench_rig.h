@@ -77,8 +77,9 @@ class BenchDevice : public zarvox {
 constexpr unsigned int kBenchDataId = 5156;
 
 /// Register values of a working battery group; `variant` 0 and 1 differ in
-/// every cell value and in the alarm flags, so alternating them changes
-/// every value of the document.
+/// every register the document shows and in every alarm flag, so rounds
+/// that alternate them change every value of the document (the dearest
+/// steady state).
 void FillRegisters(std::vector<std::uint16_t>& registers, int variant);
 
 /// The record a round over FillRegisters(variant) leaves, with a time stamp.

@@ -109,6 +109,19 @@ int RenderLater(int count) {
   return 0;
 }
 
+// A later rendering of an unchanged record under a new time: only the
+// update time changes.
+int RenderUnchanged(int count) {
+  BenchDevice device;
+  device.data_record_ = bench::RecordOf(0);
+  device.update_time_ = boost::posix_time::second_clock::local_time();
+  device.GenJsonData();
+  Counted(
+      count, [&] { device.update_time_ += boost::posix_time::seconds(1); },
+      [&] { device.GenJsonData(); });
+  return 0;
+}
+
 int RenderNothingNew(int count) {
   BenchDevice device;
   device.data_record_ = bench::RecordOf(0);
@@ -163,6 +176,7 @@ const std::map<std::string, std::function<int(int)>>& Pieces() {
       {"render-first", RenderFirst},
       {"render-later", RenderLater},
       {"render-nothing-new", RenderNothingNew},
+      {"render-unchanged", RenderUnchanged},
       {"alarms", Alarms},
       {"code801", Code801},
       {"init-yaml", [](int n) { return Init(bench::YamlRoot(), n); }},

@@ -83,6 +83,20 @@ void BM_GenJsonDataLater(benchmark::State& state) {
 }
 BENCHMARK(BM_GenJsonDataLater)->Unit(benchmark::kMicrosecond);
 
+// A later rendering of the same record under a new time.
+void BM_GenJsonDataUnchanged(benchmark::State& state) {
+  QuietStdout quiet;
+  BenchDevice device;
+  device.update_time_ = boost::posix_time::second_clock::local_time();
+  device.data_record_ = bench::RecordOf(0);
+  device.GenJsonData();
+  for (auto _ : state) {
+    device.update_time_ += boost::posix_time::seconds(1);
+    device.GenJsonData();
+  }
+}
+BENCHMARK(BM_GenJsonDataUnchanged)->Unit(benchmark::kMicrosecond);
+
 // Nothing new since the last rendering: a lock and a time comparison.
 void BM_GenJsonDataNothingNew(benchmark::State& state) {
   QuietStdout quiet;
