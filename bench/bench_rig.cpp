@@ -132,6 +132,14 @@ zarvox_Data_t RecordOf(int variant) {
   return record;
 }
 
+void RenderFrom(BenchDevice& device, const zarvox_Data_t& record) {
+  device.data_record_ = record;
+  device.update_time_ = SteppingClock();
+  device.GenJsonData();
+}
+
+void NextSecond(BenchDevice& device) { device.update_time_ += boost::posix_time::seconds(1); }
+
 std::string YamlRoot() { return ZARVOX_SOURCE_DIR; }
 
 std::string IniRoot() {

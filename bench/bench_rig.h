@@ -85,6 +85,12 @@ void FillRegisters(std::vector<std::uint16_t>& registers, int variant);
 /// The record a round over FillRegisters(variant) leaves, with a time stamp.
 zarvox_Data_t RecordOf(int variant);
 
+/// Puts `record` into the device under a new update time and renders the
+/// document from it: a device whose document is full.
+void RenderFrom(BenchDevice& device, const zarvox_Data_t& record);
+/// Moves the device's update time on one second, so the next GenJsonData renders.
+void NextSecond(BenchDevice& device);
+
 /// Directory holding ini/zarvox.yaml, the default signal map file.
 std::string YamlRoot();
 /// A directory holding ini/zarvox.ini: the default signal map file's

@@ -93,16 +93,14 @@ int RenderFirst(int count) {
 int RenderLater(int count) {
   const zarvox_Data_t records[2] = {bench::RecordOf(0), bench::RecordOf(1)};
   BenchDevice device;
-  device.data_record_ = records[0];
-  device.update_time_ = boost::posix_time::second_clock::local_time();
-  device.GenJsonData();
+  bench::RenderFrom(device, records[0]);
   int turn = 0;
   Counted(
       count,
       [&] {
         turn ^= 1;
         device.data_record_ = records[turn];
-        device.update_time_ += boost::posix_time::seconds(1);
+        bench::NextSecond(device);
       },
       [&] { device.GenJsonData(); });
   std::fprintf(stderr, "later rendering: %u root members\n", device.json_data_.size());
@@ -113,20 +111,14 @@ int RenderLater(int count) {
 // update time changes.
 int RenderUnchanged(int count) {
   BenchDevice device;
-  device.data_record_ = bench::RecordOf(0);
-  device.update_time_ = boost::posix_time::second_clock::local_time();
-  device.GenJsonData();
-  Counted(
-      count, [&] { device.update_time_ += boost::posix_time::seconds(1); },
-      [&] { device.GenJsonData(); });
+  bench::RenderFrom(device, bench::RecordOf(0));
+  Counted(count, [&] { bench::NextSecond(device); }, [&] { device.GenJsonData(); });
   return 0;
 }
 
 int RenderNothingNew(int count) {
   BenchDevice device;
-  device.data_record_ = bench::RecordOf(0);
-  device.update_time_ = boost::posix_time::second_clock::local_time();
-  device.GenJsonData();
+  bench::RenderFrom(device, bench::RecordOf(0));
   Counted(count, Nothing, [&] { device.GenJsonData(); });
   return 0;
 }

@@ -69,14 +69,12 @@ void BM_GenJsonDataLater(benchmark::State& state) {
   QuietStdout quiet;
   const zarvox_Data_t records[2] = {bench::RecordOf(0), bench::RecordOf(1)};
   BenchDevice device;
-  device.update_time_ = boost::posix_time::second_clock::local_time();
-  device.data_record_ = records[0];
-  device.GenJsonData();
+  bench::RenderFrom(device, records[0]);
   int turn = 0;
   for (auto _ : state) {
     turn ^= 1;
     device.data_record_ = records[turn];
-    device.update_time_ += boost::posix_time::seconds(1);
+    bench::NextSecond(device);
     device.GenJsonData();
   }
   state.counters["values"] = 7128;
@@ -87,11 +85,9 @@ BENCHMARK(BM_GenJsonDataLater)->Unit(benchmark::kMicrosecond);
 void BM_GenJsonDataUnchanged(benchmark::State& state) {
   QuietStdout quiet;
   BenchDevice device;
-  device.update_time_ = boost::posix_time::second_clock::local_time();
-  device.data_record_ = bench::RecordOf(0);
-  device.GenJsonData();
+  bench::RenderFrom(device, bench::RecordOf(0));
   for (auto _ : state) {
-    device.update_time_ += boost::posix_time::seconds(1);
+    bench::NextSecond(device);
     device.GenJsonData();
   }
 }
@@ -101,9 +97,7 @@ BENCHMARK(BM_GenJsonDataUnchanged)->Unit(benchmark::kMicrosecond);
 void BM_GenJsonDataNothingNew(benchmark::State& state) {
   QuietStdout quiet;
   BenchDevice device;
-  device.update_time_ = boost::posix_time::second_clock::local_time();
-  device.data_record_ = bench::RecordOf(0);
-  device.GenJsonData();
+  bench::RenderFrom(device, bench::RecordOf(0));
   for (auto _ : state) device.GenJsonData();
 }
 BENCHMARK(BM_GenJsonDataNothingNew);
