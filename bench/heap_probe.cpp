@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "sizeof(zarvox): %zu bytes\n", sizeof(zarvox));
   std::fprintf(stderr, "heap of one device after construction: %lld bytes (%.1f KiB)\n", created,
                KiB(created));
-  std::fprintf(stderr, "heap of one device after InitSetting: %lld bytes (%.1f KiB), peak during it %.1f KiB\n",
-               configured, KiB(configured), KiB(configure_peak));
+  std::fprintf(stderr, "heap of one device after InitSetting: %lld bytes (%.1f KiB), peak during it %lld bytes (%.1f KiB)\n",
+               configured, KiB(configured), configure_peak, KiB(configure_peak));
   std::fprintf(stderr, "heap of one device after its first round: %lld bytes (%.1f KiB, %.2f MiB)\n",
                first_round, KiB(first_round), KiB(first_round) / 1024.0);
   std::fprintf(stderr, "live blocks of the process after the first round: %lld\n", blocks_after_first);
