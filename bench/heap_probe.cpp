@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/bench_rig.h"
@@ -101,7 +102,9 @@ struct Device {
     device->SetLink(std::move(link));
     device->SetHostObserver(&host);
   }
-  void Configure() { bench::Configure(*device, B_MODE_NORVAL, bench::YamlRoot()); }
+  void Configure(const std::string& root = bench::YamlRoot()) {
+    bench::Configure(*device, B_MODE_NORVAL, root);
+  }
   void Round() {
     device->RefreshStatus();
     device->ExecutePendingRequests();
@@ -155,11 +158,25 @@ int main(int argc, char** argv) {
   const double calls_per_round = static_cast<double>(counts.calls - calls_before) / rounds;
   const long long growth = counts.in_use - before_rounds;
 
+  // The same settings from the INI form of the file, for its peak.
+  bench::IniRoot();  // written before the count starts
+  long long ini_peak = 0;
+  {
+    Device other;
+    const long long other_base = counts.in_use;
+    other.Create();
+    counts.peak = counts.in_use;
+    other.Configure(bench::IniRoot());
+    ini_peak = counts.peak - other_base;
+  }
+
   std::fprintf(stderr, "sizeof(zarvox): %zu bytes\n", sizeof(zarvox));
   std::fprintf(stderr, "heap of one device after construction: %lld bytes (%.1f KiB)\n", created,
                KiB(created));
-  std::fprintf(stderr, "heap of one device after InitSetting: %lld bytes (%.1f KiB), peak during it %lld bytes (%.1f KiB)\n",
+  std::fprintf(stderr, "heap of one device after InitSetting: %lld bytes (%.1f KiB), at its peak during it %lld bytes (%.1f KiB)\n",
                configured, KiB(configured), configure_peak, KiB(configure_peak));
+  std::fprintf(stderr, "heap of a device at its peak during InitSetting from the INI form: %lld bytes (%.1f KiB)\n",
+               ini_peak, KiB(ini_peak));
   std::fprintf(stderr, "heap of one device after its first round: %lld bytes (%.1f KiB, %.2f MiB)\n",
                first_round, KiB(first_round), KiB(first_round) / 1024.0);
   std::fprintf(stderr, "live blocks of the process after the first round: %lld\n", blocks_after_first);
