@@ -77,6 +77,11 @@ int Poll(int count) {
 
 int RenderFirst(int count) {
   const zarvox_Data_t record = bench::RecordOf(0);
+  // The process's tables of key texts are built once, by the first device.
+  {
+    BenchDevice first;
+    bench::RenderFrom(first, record);
+  }
   std::unique_ptr<BenchDevice> device;
   Counted(
       count,
