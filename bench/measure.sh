@@ -69,8 +69,9 @@ top_functions() {  # top_functions FILE RUNS: inclusive cost per run of the cost
       rule >= 3 && $1 ~ /^[0-9,]+$/ {
         ir = $1; gsub(",", "", ir)
         fn = $0; sub(/^ *[0-9,]+ +(\([^)]*\) +)?/, "", fn); sub(/ \[[^]]*\]$/, "", fn); sub(/ \([0-9]+x\)$/, "", fn)
+        if (fn ~ /^[^:]*bench\/(instruction_probe|bench_rig)\.cpp:/) next
         sub(/^[^:]*:/, "", fn)
-        if (fn ~ /^(PROGRAM TOTALS|\(below main\)|main|__libc_start|0x|std::_Function_handler|\(anonymous namespace\)::|bench::)/) next
+        if (fn ~ /^(PROGRAM TOTALS|\(below main\)|main|__libc_start|0x|std::_Function_handler|bench::|\(anonymous namespace\)::Counted\()/) next
         if (!(fn in best) || ir + 0 > best[fn] + 0) best[fn] = ir
       }
       END { for (fn in best) printf "%14.0f  %s\n", best[fn] / runs, fn }' |
