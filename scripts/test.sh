@@ -24,7 +24,7 @@ native() {
 
 # Benchmarks and measuring drivers, each run once so they keep building and
 # running; no time is asserted (bench/measure.sh measures).
-benchmarks() {
+bench() {
   local dir=${ZARVOX_BENCH_BUILD_DIR:-build-bench} piece
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_BUILD_BENCHMARKS=ON \
         -DZARVOX_BUILD_TESTS=OFF >/dev/null
@@ -37,4 +37,4 @@ benchmarks() {
 }
 
 stage native native
-stage bench benchmarks
+stage bench bench
