@@ -26,6 +26,7 @@ native() {
 # running; no time is asserted (bench/measure.sh measures).
 bench() {
   local dir=${ZARVOX_BENCH_BUILD_DIR:-build-bench} piece
+  scripts/install-deps.sh native
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_BUILD_BENCHMARKS=ON \
         -DZARVOX_BUILD_TESTS=OFF >/dev/null
   cmake --build "$dir" -j "$jobs" --target zarvox_bench instruction_probe heap_probe
