@@ -118,6 +118,8 @@ class Rig {
   /// One polling round through the host's response loop; the bank then
   /// switches to the other image for the next round.
   void Round();
+  /// From now on every round reads the same registers (only the time moves).
+  void HoldRegisters() { other_ = bank->registers; }
 
   CountingHost host;
   BenchDevice device;

@@ -40,10 +40,11 @@ void Counted(int count, const std::function<void()>& before, const std::function
 
 void Nothing() {}
 
-int Round(int scheme, int count) {
+int Round(int scheme, int count, bool same_registers = false) {
   Rig rig(scheme);
   rig.Round();
   rig.Round();  // both bank images seen once
+  if (same_registers) rig.HoldRegisters();
   rig.host = bench::CountingHost();
   Counted(count, Nothing, [&] { rig.Round(); });
   std::fprintf(stderr, "round scheme %d: alarms configured %zu, ai %zu, reports/round %.1f, rules/round %.1f\n",
@@ -166,6 +167,7 @@ int Init(const std::string& root, int count) {
 const std::map<std::string, std::function<int(int)>>& Pieces() {
   static const std::map<std::string, std::function<int(int)>> pieces = {
       {"round1", [](int n) { return Round(B_MODE_NORVAL, n); }},
+      {"round1-unchanged", [](int n) { return Round(B_MODE_NORVAL, n, true); }},
       {"round2", [](int n) { return Round(B_MODE_QUESSAR, n); }},
       {"round3", [](int n) { return Round(B_MODE_TARVIK, n); }},
       {"round5", [](int n) { return Round(B_MODE_SIGNAL_THRESHOLD, n); }},

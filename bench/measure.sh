@@ -39,6 +39,7 @@ mkdir -p "$out"
 # piece, runs, budget in instructions per run (0: none), what one run is
 pieces=(
   "round1 10 3000000 steady-state round, scheme 1 (twelve responses and RoundDone)"
+  "round1-unchanged 10 0 the same round with registers that stay the same"
   "round2 10 0 the same round, scheme 2"
   "round3 5 0 the same round, scheme 3"
   "round5 10 0 the same round, scheme 5"
