@@ -143,7 +143,8 @@ void Pause(int ms) {
   }
 }
 
-int Run(const RunnerOptions& options) {
+// `library` outlives the call: an exception from the device may carry code of it.
+int Run(const RunnerOptions& options, PluginLibrary& library) {
   std::string error;
   Json::Value settings;
   if (!ReadSettings(options.settings, settings, error)) return Fail(kExitUsage, error);
@@ -158,7 +159,6 @@ int Run(const RunnerOptions& options) {
   const int out = SeparateDiagnostics(options.diagnostics, error);
   if (out == -1) return Fail(kExitUsage, error);
 
-  PluginLibrary library;
   if (!library.Load(options.plugin, error)) return Fail(kExitFailed, error);
   std::unique_ptr<SPModbus> device = library.CreateDevice(error);
   if (!device) return Fail(kExitFailed, error);
@@ -260,8 +260,9 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &stop_action, nullptr);
   sigaction(SIGTERM, &stop_action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  PluginLibrary library;
   try {
-    return Run(options);
+    return Run(options, library);
   } catch (const std::exception& e) {
     return Fail(kExitFailed, std::string("the device failed: ") + e.what());
   } catch (...) {
