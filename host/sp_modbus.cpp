@@ -16,6 +16,7 @@ int SPModbus::InitSetting(const Json::Value& settings) {
   std::string error;
   if (!MakeLinkFromSettings(settings, link, error)) {
     SetPortError("link settings: " + error);
+    std::cerr << port_error() << std::endl;
     return 1;
   }
   if (link) SetLink(std::move(link));
