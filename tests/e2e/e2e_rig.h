@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 /// The two links the end-to-end tests run over.
 enum class Transport { kPty, kTcp };
 const char* TransportName(Transport t);
+inline void PrintTo(Transport t, std::ostream* os) { *os << TransportName(t); }
 
 /// A temporary working directory with the default signal map in ini/, a
 /// simulator process and runs of the runner inside it.

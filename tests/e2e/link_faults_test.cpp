@@ -83,3 +83,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Replies paced to 9600 baud take some 270 ms for 125 registers: past a
+// 100 ms timeout, within a second.
+TEST(PacedReplies, TimeOutOnlyWhenTheTimeoutIsShorterThanTheLine) {
+  for (const int timeout_ms : {100, 1000}) {
+    E2eRig rig;
+    ASSERT_TRUE(rig.StartSim(Transport::kPty, {"--pace", "--baud", "9600"}, timeout_ms));
+    const auto run = rig.RunRunner({"--rounds", "1"});
+    if (timeout_ms == 100) {
+      EXPECT_EQ(run.status, 3) << run.err;
+      EXPECT_FALSE(LinesWith(run.err, "round 1 failed").empty()) << run.err;
+      EXPECT_FALSE(LinesWith(run.err, "Connection timed out").empty()) << run.err;
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_FALSE(LinesWith(run.err, "round 1 completed").empty()) << run.err;
+    }
+  }
+}
+
+}  // namespace

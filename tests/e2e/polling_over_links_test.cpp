@@ -140,6 +140,11 @@ struct WriteCase {
   int expected;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << TransportName(c.transport) << (c.multiple ? " multiple" : " single")
+      << (c.bad_echo ? " differing echo" : " echo");
+}
+
 class WriteOverLink : public testing::TestWithParam<WriteCase> {};
 
 TEST_P(WriteOverLink, OutcomeFollowsTheSlavesEcho) {
