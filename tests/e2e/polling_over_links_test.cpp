@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -184,5 +185,34 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(TransportName(c.transport)) + (c.multiple ? "_multiple" : "_single") +
              (c.bad_echo ? "_differing_echo" : "_echo");
     });
+
+}  // namespace
+
+namespace {
+
+TEST(SimulatorRegisters, ValuesFromAFileReachTheDocument) {
+  E2eRig rig;
+  std::ofstream(rig.Path("regs.txt")) << "# ambient and cell 1\n60 31\n0x0F6 3123  # voltage\n"
+                                      << CellRegister(254, 4) << " 0x0003\n";
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, {"--registers", "regs.txt"}));
+  const auto run = rig.RunRunner({"--rounds", "1", "--document", "doc.json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json::Value doc = ParseDocument(ReadFileText(rig.Path("doc.json")));
+  EXPECT_EQ(doc["环境温度"].asDouble(), 31.0);
+  EXPECT_EQ(doc["V-BUS-1 1#电池电压"].asDouble(), Scaled(3123, 1000));
+  EXPECT_TRUE(doc["AlertArray"][CellAlarmName(254, 1)].asBool());
+  EXPECT_FALSE(doc["AlertArray"][CellAlarmName(254, 2)].asBool());
+}
+
+TEST(SimulatorRegisters, ABadFileStopsTheSimulatorNamingTheLine) {
+  E2eRig rig;
+  std::ofstream(rig.Path("regs.txt")) << "60 31\n1514 1\n";
+  ChildProcess sim;
+  ASSERT_TRUE(sim.Start({ZARVOX_SIM_PATH, "--tcp", "0", "--registers", "regs.txt"}, rig.dir,
+                        rig.Path("sim.out"), rig.Path("sim.err")));
+  EXPECT_EQ(sim.Wait(5000), 2);
+  EXPECT_NE(ReadFileText(rig.Path("sim.err")).find("regs.txt:2: register must be 0 to 1513"),
+            std::string::npos);
+}
 
 }  // namespace
