@@ -66,6 +66,9 @@ bool LibmodbusLink::Execute(const ModbusRequest& request, std::uint16_t* words, 
     error = Describe() + " is not open";
     return false;
   }
+  // Master and slave take turns, so whatever waits unread now is a late
+  // reply to an earlier request; it must not pass for this one's.
+  modbus_flush(ctx_);
   if (request.kind == ModbusRequest::Kind::kReadHoldingRegisters) {
     return Read(request, words, capacity, error);
   }

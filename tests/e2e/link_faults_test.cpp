@@ -60,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, LinkFault,
     testing::Values(
         FaultCase{"pty_delay", Transport::kPty,
-                  {"--fault-from", "3", "--fault-count", "1", "--delay-ms", "700"},
+                  {"--fault-from", "3", "--fault-count", "1", "--delay-ms", "500"},
                   "read 125 registers from 369: Connection timed out", ""},
         FaultCase{"tcp_delay", Transport::kTcp,
-                  {"--fault-from", "3", "--fault-count", "1", "--delay-ms", "700"},
+                  {"--fault-from", "3", "--fault-count", "1", "--delay-ms", "500"},
                   "read 125 registers from 369: Connection timed out", ""},
         FaultCase{"pty_drop", Transport::kPty,
                   {"--fault-from", "2", "--fault-count", "1", "--drop"}, kTimedOut, ""},
