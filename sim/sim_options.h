@@ -14,7 +14,7 @@ struct FaultSettings {
   int vanish_ms = 0;     ///< at the window's first request: close the link for this long
 
   bool InWindow(long request) const {
-    return request >= from && (count == 0 || request < from + count);
+    return request >= from && (count == 0 || request < static_cast<long>(from) + count);
   }
 };
 

@@ -36,7 +36,7 @@ std::uint16_t Crc16(const std::uint8_t* data, int length) {
 // Sleeps in short steps so a stop request is seen.
 void SleepMs(int ms, const volatile std::sig_atomic_t* stop) {
   const long long until = NowMs() + ms;
-  while (NowMs() < until && !(stop && *stop)) {
+  while (NowMs() < until && !*stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(20, until - NowMs())));
   }
 }
@@ -124,9 +124,25 @@ bool SlaveServer::Listen(std::string& error) {
 bool SlaveServer::AcceptClient() {
   pollfd p{listener_, POLLIN, 0};
   if (poll(&p, 1, 200) <= 0) return false;
-  if (modbus_tcp_accept(ctx_, &listener_) == -1) return false;
+  if (modbus_tcp_accept(ctx_, &listener_) == -1) {
+    // libmodbus closes the listener when an accept fails.
+    if (listener_ == -1) Relisten();
+    return false;
+  }
   client_ = true;
   return true;
+}
+
+void SlaveServer::Relisten() {
+  if (listener_ != -1) close(listener_);
+  listener_ = -1;
+  std::string error;
+  do {
+    if (ctx_) modbus_free(ctx_);
+    ctx_ = nullptr;
+    if (Listen(error)) return;
+    SleepMs(100, stop_);
+  } while (!*stop_);
 }
 
 void SlaveServer::CloseClient() {
@@ -137,6 +153,7 @@ void SlaveServer::CloseClient() {
 }
 
 void SlaveServer::Serve(const volatile std::sig_atomic_t& stop) {
+  stop_ = &stop;
   const long long deadline = options_.max_seconds > 0 ? NowMs() + options_.max_seconds * 1000LL : 0;
   std::uint8_t req[MODBUS_TCP_MAX_ADU_LENGTH];
   while (!stop && (deadline == 0 || NowMs() < deadline)) {
@@ -158,7 +175,7 @@ void SlaveServer::Serve(const volatile std::sig_atomic_t& stop) {
     ++requests_;
     if (options_.faults.vanish_ms > 0 && !vanished_ && options_.faults.InWindow(requests_)) {
       vanished_ = true;
-      Vanish(stop);
+      Vanish();
       continue;
     }
     if (NowMs() < silent_until_ms_) continue;
@@ -166,7 +183,7 @@ void SlaveServer::Serve(const volatile std::sig_atomic_t& stop) {
   }
 }
 
-void SlaveServer::Vanish(const volatile std::sig_atomic_t& stop) {
+void SlaveServer::Vanish() {
   std::cerr << "sim: request " << requests_ << ": link closed for " << options_.faults.vanish_ms
             << " ms" << std::endl;
   if (!IsTcp()) {
@@ -176,15 +193,8 @@ void SlaveServer::Vanish(const volatile std::sig_atomic_t& stop) {
   CloseClient();
   close(listener_);
   listener_ = -1;
-  modbus_free(ctx_);
-  ctx_ = nullptr;
-  SleepMs(options_.faults.vanish_ms, &stop);
-  std::string error;
-  while (!stop && !Listen(error)) {
-    if (ctx_) modbus_free(ctx_);
-    ctx_ = nullptr;
-    SleepMs(100, &stop);
-  }
+  SleepMs(options_.faults.vanish_ms, stop_);
+  Relisten();
 }
 
 void SlaveServer::Pace(int request_length, int reply_length) const {
@@ -210,7 +220,7 @@ void SlaveServer::Handle(const std::uint8_t* req, int length) {
   }
   if (faulty && f.delay_ms > 0) {
     std::cerr << "sim: request " << requests_ << " delayed " << f.delay_ms << " ms" << std::endl;
-    SleepMs(f.delay_ms, nullptr);
+    SleepMs(f.delay_ms, stop_);
   }
   const int crc = IsTcp() ? 0 : 2;
   const int reply_length =

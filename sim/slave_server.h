@@ -33,7 +33,9 @@ class SlaveServer {
   bool AcceptClient();
   void CloseClient();
   void Handle(const std::uint8_t* req, int length);
-  void Vanish(const volatile std::sig_atomic_t& stop);
+  void Vanish();
+  /// Listens again on the same port, until it works or a stop is asked for.
+  void Relisten();
   void Pace(int request_length, int reply_length) const;
   void SendBadEcho(const std::uint8_t* req, int function, int address, int count);
   bool IsTcp() const { return options_.transport == SimOptions::Transport::kTcp; }
@@ -47,4 +49,5 @@ class SlaveServer {
   long requests_ = 0;
   bool vanished_ = false;
   long long silent_until_ms_ = 0;  ///< RTU: drop requests until then
+  const volatile std::sig_atomic_t* stop_ = nullptr;  ///< set while serving
 };
