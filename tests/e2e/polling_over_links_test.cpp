@@ -216,3 +216,25 @@ TEST(SimulatorRegisters, ABadFileStopsTheSimulatorNamingTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunnerPolling, StopsCleanlyOnSigterm) {
+  E2eRig rig;
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, {}));
+  rig.RunRunner({"--help"});  // writes settings.json for the run below
+  ChildProcess runner;
+  ASSERT_TRUE(runner.Start({ZARVOX_RUNNER_PATH, "--plugin", ZARVOX_PLUGIN_PATH, "--settings",
+                            "settings.json", "--interval-ms", "50", "--cache", "cache.bin",
+                            "--summary", "--log", "log.txt", "--diagnostics", "/dev/null"},
+                           rig.dir, "", rig.Path("runner.err")));
+  // The summary's first line comes once the first round has completed.
+  std::string line;
+  ASSERT_TRUE(runner.ReadLine(line, 10000));
+  EXPECT_EQ(line.rfind("round 1: ", 0), 0u) << line;
+  EXPECT_EQ(runner.Stop(), 0);
+  EXPECT_FALSE(LinesWith(ReadFileText(rig.Path("runner.err")), "completed").empty());
+  EXPECT_EQ(ReadFileText(rig.Path("cache.bin")).size(), kRecordSize);
+}
+
+}  // namespace

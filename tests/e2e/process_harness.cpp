@@ -86,10 +86,10 @@ int ChildProcess::Wait(int timeout_ms) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void ChildProcess::Stop() {
-  if (pid_ <= 0) return;
+int ChildProcess::Stop() {
+  if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
-  Wait(3000);
+  return Wait(3000);
 }
 
 std::string ReadFileText(const std::string& path) {

@@ -23,8 +23,8 @@ class ChildProcess {
   /// Waits at most `timeout_ms` for the exit; kills the child on timeout.
   /// The exit status, or -1 when it was killed or ended by a signal.
   int Wait(int timeout_ms);
-  /// Asks the child to stop (SIGTERM) and reaps it.
-  void Stop();
+  /// Asks the child to stop (SIGTERM) and reaps it; its exit status as for Wait.
+  int Stop();
   bool running() const { return pid_ > 0; }
 
  private:
