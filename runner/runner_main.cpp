@@ -223,7 +223,7 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
       continue;
     }
     if (options.document == "-") {
-      WriteAll(out, text + "\n");
+      WriteAll(out, text.empty() || text.back() != '\n' ? text + "\n" : text);
     } else if (!options.document.empty() &&
                !ReplaceFileAtomically(options.document, text.data(), text.size(), error)) {
       std::cerr << "zarvox-runner: document not written: " << error << std::endl;

@@ -238,3 +238,36 @@ TEST(RunnerPolling, StopsCleanlyOnSigterm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunnerWrites, CountsModbusDoesNotAllowAreRefusedNotSent) {
+  E2eRig rig;
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, {}));
+  std::string values = "10=1";
+  for (int i = 1; i < 124; ++i) values += ",1";
+  const auto run = rig.RunRunner({"--write-registers", values, "--rounds", "1", "--cache",
+                                  "cache.bin"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(LinesWith(run.log, "modbus request refused: write 124 registers from 10").empty())
+      << run.log;
+  EXPECT_FALSE(LinesWith(run.log, "result -1, pending").empty()) << run.log;
+  const std::string cache = ReadFileText(rig.Path("cache.bin"));
+  ASSERT_EQ(cache.size(), kRecordSize);
+  std::uint16_t word = 0;
+  std::memcpy(&word, cache.data() + kRegisterImageOffset + 2 * 10, 2);
+  EXPECT_EQ(word, DefaultRegisterImage()[10]);
+}
+
+TEST(RunnerDocument, GoesToStandardOutputAsOneLine) {
+  E2eRig rig;
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, {}));
+  const auto run = rig.RunRunner({"--rounds", "1", "--document", "-"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.out.find('\n'), run.out.size() - 1);
+  const Json::Value doc = ParseDocument(run.out);
+  EXPECT_EQ(doc.size(), 4335u);
+  EXPECT_EQ(doc["AlertArray"].size(), 2794u);
+}
+
+}  // namespace
