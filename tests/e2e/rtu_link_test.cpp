@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -36,15 +37,30 @@ struct ReplyCase {
   bool stays_open;
 };
 
-class RtuReplies : public testing::TestWithParam<ReplyCase> {};
+// An RTU link, slave 1, open on a new pseudo-terminal whose master side the test plays.
+template <class Base>
+class RtuOnPty : public Base {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(OpenPty(pty, error)) << error;
+    link = std::make_unique<RtuLink>(RtuSettings{pty.path, 9600, 'N', 8, 1, 1, 300});
+    ASSERT_TRUE(link->Open(error)) << error;
+  }
+  void TearDown() override {
+    link.reset();
+    ClosePty(pty);
+  }
+  PtyPort pty;
+  std::unique_ptr<RtuLink> link;
+  std::string error;
+};
+
+using RtuReplies = RtuOnPty<testing::TestWithParam<ReplyCase>>;
+using RtuWrites = RtuOnPty<testing::Test>;
 
 TEST_P(RtuReplies, DecideTheRequestAndTheLink) {
   const ReplyCase& c = GetParam();
-  PtyPort pty;
-  std::string error;
-  ASSERT_TRUE(OpenPty(pty, error)) << error;
-  RtuLink link(RtuSettings{pty.path, 9600, 'N', 8, 1, 1, 300});
-  ASSERT_TRUE(link.Open(error)) << error;
+  RtuLink& link = *this->link;
   ModbusRequest read;
   read.start = 0;
   read.count = 1;
@@ -66,8 +82,6 @@ TEST_P(RtuReplies, DecideTheRequestAndTheLink) {
   EXPECT_TRUE(link.Execute(read, words, 125, error)) << error;
   slave.join();
   EXPECT_EQ(words[0], 5);
-  link.Close();
-  ClosePty(pty);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,12 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"silence", {}, false, "timed out", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RtuWrites, TheEchoIsTheSlavesReplyNotTheRequest) {
-  PtyPort pty;
-  std::string error;
-  ASSERT_TRUE(OpenPty(pty, error)) << error;
-  RtuLink link(RtuSettings{pty.path, 9600, 'N', 8, 1, 1, 300});
-  ASSERT_TRUE(link.Open(error)) << error;
+TEST_F(RtuWrites, TheEchoIsTheSlavesReplyNotTheRequest) {
+  RtuLink& link = *this->link;
   ModbusRequest write;
   write.kind = ModbusRequest::Kind::kWriteSingleRegister;
   write.start = 10;
@@ -105,7 +115,6 @@ TEST(RtuWrites, TheEchoIsTheSlavesReplyNotTheRequest) {
   slave.join();
   EXPECT_NE(error.find("write register 11 = 99: "), std::string::npos) << error;
   EXPECT_FALSE(link.IsOpen());
-  ClosePty(pty);
 }
 
 }  // namespace
