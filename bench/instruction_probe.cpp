@@ -44,7 +44,10 @@ int Round(int scheme, int count, bool same_registers = false) {
   Rig rig(scheme);
   rig.Round();
   rig.Round();  // both bank images seen once
-  if (same_registers) rig.HoldRegisters();
+  if (same_registers) {
+    rig.HoldRegisters();
+    rig.Round();  // the document catches up with the held registers
+  }
   rig.host = bench::CountingHost();
   Counted(count, Nothing, [&] { rig.Round(); });
   std::fprintf(stderr, "round scheme %d: alarms configured %zu, ai %zu, reports/round %.1f, rules/round %.1f\n",

@@ -118,7 +118,8 @@ fi
 
 if wanted time; then
   echo
-  echo "time per round and per piece (this machine; noisy):"
-  "$build/bench/zarvox_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^(BM_|-|Benchmark)'
+  echo "time per round and per piece (this machine, median of 5; noisy):"
+  "$build/bench/zarvox_bench" --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '^(BM_.*_median|-|Benchmark)'
 fi
 exit $status
