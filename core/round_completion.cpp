@@ -18,11 +18,25 @@ void UniDataDevice<DataT, ProtocolT, DataId>::RoundDone() {
   this->check_seq_ = 1;
   this->alarm_changed_ = false;
   RunCheckThreshold();
+  switch (b_mode_) {
+    case B_MODE_NORVAL: RunRuleOnDocument(&UniDataDevice::RunScheme1Rule); break;
+    case B_MODE_TARVIK: RunRuleOnDocument(&UniDataDevice::RunScheme3Rule); break;
+    case B_MODE_SIGNAL_THRESHOLD: RunRuleOnDocument(&UniDataDevice::RunScheme5Rule); break;
+    default: break;  // the other schemes have no rules of the device's own
+  }
   std::cout << "rvSize is " << this->rule_values_.size() << std::endl;
   this->alarm_changed_ = KvaroVDevice::DoBatchCheckThreshold(this->rule_values_) || this->alarm_changed_;
   KvaroVDevice::SaveDeviceHistory(reinterpret_cast<const unsigned char*>(&data_record_),
                                   sizeof data_record_);
   this->rule_values_.clear();
+}
+
+// The document generation takes json_mutex_ itself, so the lock comes after it.
+template <class DataT, class ProtocolT, int DataId>
+void UniDataDevice<DataT, ProtocolT, DataId>::RunRuleOnDocument(void (UniDataDevice::*rule)()) {
+  GenJsonData();
+  std::lock_guard<std::mutex> lock(json_mutex_);
+  (this->*rule)();
 }
 
 template <class DataT, class ProtocolT, int DataId>
@@ -37,3 +51,5 @@ int UniDataDevice<DataT, ProtocolT, DataId>::LoadFromCache(const unsigned char* 
 template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RoundDone();
 template int UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::LoadFromCache(
     const unsigned char*, int);
+template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RunRuleOnDocument(
+    void (UniDataDevice::*)());

@@ -1,1 +1,169 @@
-// Threshold rules of alarm schemes 1, 3 and 5.
+// Threshold rules of alarm schemes 1, 3 and 5. They run with json_mutex_ held
+// and read the data document by key; no lookup here adds a document member.
+
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+
+#include <boost/lexical_cast.hpp>
+#include <json/writer.h>
+
+#include "core/uni_data_device.h"
+
+namespace {
+
+// Derived id of scheme 1: characters 3 and 8 of the signal id replaced.
+constexpr std::size_t kDerivedIdMinLength = 9;
+
+// The member named `name`, or null when the document has none. Never adds one.
+const Json::Value* FindMember(const Json::Value& document, const std::string& name) {
+  return document.find(name.data(), name.data() + name.size());
+}
+
+const std::string& TextOr(const std::map<std::string, std::string>& map, const std::string& key) {
+  static const std::string kEmpty;
+  const auto it = map.find(key);
+  return it == map.end() ? kEmpty : it->second;
+}
+
+// Scheme 3's comparison of a numeric member with the host's threshold. Both
+// are compared as numbers: the document's integer members (the bus voltage)
+// must be ordered by value, not by jsoncpp's order of value types.
+enum class Comparison { kUpper, kLower, kEqual, kNotEqual, kUnknown };
+
+Comparison ParseComparison(const std::string& word) {
+  if (word == "upper") return Comparison::kUpper;
+  if (word == "lower") return Comparison::kLower;
+  if (word == "equal") return Comparison::kEqual;
+  if (word == "notequal") return Comparison::kNotEqual;
+  return Comparison::kUnknown;
+}
+
+bool Compare(Comparison comparison, double value, double threshold) {
+  switch (comparison) {
+    case Comparison::kUpper: return value > threshold;
+    case Comparison::kLower: return value < threshold;
+    case Comparison::kEqual: return value == threshold;
+    case Comparison::kNotEqual: return value != threshold;
+    case Comparison::kUnknown: break;
+  }
+  return false;
+}
+
+}  // namespace
+
+template <class DataT, class ProtocolT, int DataId>
+void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme1Rule() {
+  std::string derived_id;  // reused so long ids cost one allocation per round at most
+  for (const auto& [member_name, id_and_name] : ai_map_) {
+    const std::string& signal_id = id_and_name.first;
+    // A shorter id has no characters to replace; it names no signal we can report.
+    if (signal_id.size() < kDerivedIdMinLength) continue;
+    derived_id.assign(signal_id);
+    derived_id[3] = '6';
+    derived_id[8] = '1';
+    const Json::Value* member = FindMember(json_data_, member_name);
+    // Texts and "AlertArray" have no number to report (asFloat would throw).
+    if (member == nullptr || !member->isNumeric()) continue;
+    const float value = member->asFloat();
+    KvaroVDevice::CheckThreshold(derived_id, id_and_name.second, value, 1);
+    CheckAOReport(derived_id, signal_id, value);
+  }
+}
+
+template <class DataT, class ProtocolT, int DataId>
+void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme3Rule() {
+  for (const auto& [key, value] : alarm_id_map_) {
+    const std::string data_name = key.substr(0, key.find('_'));
+    const std::size_t comma = value.find(',');
+    const std::string alarm_id = value.substr(0, comma);
+    const std::string word = comma == std::string::npos ? value : value.substr(comma + 1);
+    // The host's maps are read with inserting lookups, as the settings log line does.
+    const int level = this->threshold_level_map_[alarm_id];
+    const float threshold = this->threshold_value_map_[alarm_id];
+    const Json::Value* member = FindMember(json_data_, data_name);
+    std::ostringstream member_text;
+    member_text << (member != nullptr ? *member : Json::Value::nullSingleton());
+    std::cout << "dataName:" << data_name << " alarmId:" << alarm_id << " alarmComp:" << word
+              << " level:" << level << " realvalue:" << member_text.str() << " vs " << threshold
+              << std::endl;
+    if (level == 0) continue;
+    const Comparison comparison = ParseComparison(word);
+    if (comparison == Comparison::kUnknown) continue;
+    if (member == nullptr || !member->isNumeric()) continue;
+    const bool state = Compare(comparison, member->asDouble(), static_cast<double>(threshold));
+    const std::string text = TextOr(alarm_text_map_, alarm_id) + member_text.str();
+    KvaroVDevice::CheckThresholdBool(level, alarm_id, alarm_id, TextOr(signal_name_map_, alarm_id),
+                                     text, state, 1);
+  }
+}
+
+template <class DataT, class ProtocolT, int DataId>
+void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme5Rule() {
+  CheckSignalThresholdMap(up_threshold_map_, true);
+  CheckSignalThresholdMap(up2_threshold_map_, true);
+  CheckSignalThresholdMap(low_threshold_map_, false);
+  CheckSignalThresholdMap(low2_threshold_map_, false);
+}
+
+template <class DataT, class ProtocolT, int DataId>
+void UniDataDevice<DataT, ProtocolT, DataId>::CheckSignalThresholdMap(
+    std::map<std::string, SignalThreshold>& thresholds, bool high) {
+  for (auto& [member_name, entry] : thresholds) {
+    const Json::Value* member = FindMember(json_data_, member_name);
+    if (member == nullptr || !member->isNumeric()) continue;
+    const float value = member->asFloat();
+    const float threshold = std::get<kThresholdValue>(entry);
+    const float recover = std::get<kThresholdRecover>(entry);
+    bool& active = std::get<kThresholdActive>(entry);
+    // Raised at the threshold, held until the value is back past the recover
+    // threshold. A NaN compares false both ways, so it changes nothing.
+    if (!active)
+      active = high ? threshold <= value : threshold >= value;
+    else if (high ? recover >= value : recover <= value)
+      active = false;
+    const std::string value_text = boost::lexical_cast<std::string>(value);
+    std::string message;
+    if (active)
+      message = "当前值" + value_text + (high ? "高于阈值:" : "低于阈值:") +
+                boost::lexical_cast<std::string>(threshold);
+    KvaroVDevice::CheckThresholdBool(std::get<kThresholdLevel>(entry), member_name,
+                                     std::get<kThresholdAlarmId>(entry), value_text, message, active,
+                                     1);
+  }
+}
+
+template <class DataT, class ProtocolT, int DataId>
+int UniDataDevice<DataT, ProtocolT, DataId>::CheckAOReport(const std::string& template_id,
+                                                           const std::string& signal_id,
+                                                           float value) {
+  auto it = this->bao_settings_.find(signal_id);
+  if (it == this->bao_settings_.end()) {
+    const auto from = this->bao_settings_.find(template_id);
+    if (from == this->bao_settings_.end()) return 0;
+    it = this->bao_settings_.emplace(signal_id, from->second).first;
+  }
+  KvaroVDevice::BAOSetting& s = it->second;
+  const float last = s.last_report_value;
+  const bool abs_due = s.abs_enable && (value > last + s.abs_delta || value < last - s.abs_delta);
+  const bool pct_due = s.pct_enable && (value > last * (s.pct_delta + 100.0f) / 100.0f ||
+                                        value < last * (100.0f - s.pct_delta) / 100.0f);
+  // Epoch seconds need more than a float's 24 bits; in double they stay exact.
+  const bool period_due =
+      s.period_enable &&
+      static_cast<double>(clock_.calendar_time()) >
+          static_cast<double>(s.last_report_time) + static_cast<double>(s.period_minutes) * 60.0;
+  if (!abs_due && !pct_due && !period_due) return 0;
+  s.last_report_value = value;
+  s.last_report_time = static_cast<std::uint32_t>(clock_.calendar_time());
+  KvaroVDevice::CheckAOReport(signal_id, value);
+  return 1;
+}
+
+template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RunScheme1Rule();
+template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RunScheme3Rule();
+template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RunScheme5Rule();
+template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::CheckSignalThresholdMap(
+    std::map<std::string, SignalThreshold>&, bool);
+template int UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::CheckAOReport(
+    const std::string&, const std::string&, float);

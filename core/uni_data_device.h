@@ -61,6 +61,7 @@ class UniDataDevice : public ProtocolT {
   void RunScheme1Rule();
   void RunScheme3Rule();
   void RunScheme5Rule();
+  void RunRuleOnDocument(void (UniDataDevice::*rule)());
   void LoadSignalMapFile(const std::string& path);
   void LoadYamlSignalMap(const std::string& path);
   void LoadIniSignalMap(const std::string& path);

@@ -44,6 +44,7 @@ class zarvox : public UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId> {
   int ctrl_expect_ = -1;                   ///< what the pending write's echo must show
 
  private:
+  void BeginControl(int code);
   int WriteRegister(const void* in, int in_len);
   int WriteRegisters(const void* in, int in_len);
   int SignalCommand(int code, const void* in, int in_len, void* out, int out_size, int& out_len);

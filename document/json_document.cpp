@@ -3,8 +3,12 @@
 #include "core/zarvox.h"
 
 void zarvox::GenJsonData() {
+  // Held for the whole rendering, so a reader that holds it sees the document
+  // either before a round or with all of it.
   std::lock_guard<std::mutex> lock(json_mutex_);
   if (update_time_ == json_time_) return;
+  // Taken before the first write: a rendering that throws is not tried again
+  // for the same round.
   json_time_ = update_time_;
   document_renderer_.Render(data_record_, json_data_);
 }

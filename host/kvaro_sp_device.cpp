@@ -17,8 +17,7 @@ void KvaroSPDevice::Reset() { host_observer().OnReset(); }
 
 int KvaroSPDevice::RefreshStatus() {
   host_observer().OnRefreshStatus();
-  if (link_ && !link_->IsOpen()) return OpenPort();
-  return 0;
+  return EnsureLinkOpen() ? 0 : -1;
 }
 
 // Whole Modbus replies arrive through the link; raw frames are not used.
@@ -34,11 +33,13 @@ int KvaroSPDevice::SendParityData(const unsigned char*, unsigned int, EnumParity
 
 int KvaroSPDevice::OpenPort() {
   host_observer().OnOpenPort();
-  if (!link_) return 0;
-  if (link_->IsOpen()) return 0;
+  return EnsureLinkOpen() ? 0 : -1;
+}
+
+bool KvaroSPDevice::EnsureLinkOpen() {
+  if (!link_ || link_->IsOpen()) return true;
   port_error_.clear();
-  if (!link_->Open(port_error_)) return -1;
-  return 0;
+  return link_->Open(port_error_);
 }
 
 int KvaroSPDevice::ClosePort() {

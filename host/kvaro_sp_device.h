@@ -43,6 +43,9 @@ class KVARO_HOST_API KvaroSPDevice : public KvaroVDevice {
   const std::string& port_error() const { return port_error_; }
 
  protected:
+  /// Opens the link if it is closed (the host's own reopening, not a
+  /// device's OpenPort call); false with port_error() set when it fails.
+  bool EnsureLinkOpen();
   void QueueRequest(ModbusRequest request);
   bool TakePendingRequest(ModbusRequest& request);
 

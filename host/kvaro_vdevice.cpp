@@ -7,8 +7,6 @@ HostObserver& SilentObserver() {
 }
 }  // namespace
 
-KvaroVDevice::BAOSetting::BAOSetting() : abs_enable(false), pct_enable(false), period_enable(false) {}
-
 KvaroVDevice::KvaroVDevice() : observer_(&SilentObserver()) {}
 KvaroVDevice::~KvaroVDevice() = default;
 

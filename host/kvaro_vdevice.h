@@ -25,7 +25,9 @@ class KVARO_HOST_API KvaroVDevice : public VDeviceInterface {
  public:
   /// Analog-report settings of one signal id.
   struct BAOSetting {
-    BAOSetting();
+    // Defaulted, so a value-initialised entry (as std::map creates one) is
+    // all zero, while a default-initialised one leaves the values alone.
+    BAOSetting() = default;
     bool abs_enable = false;          ///< report on an absolute change
     float abs_delta;                  ///< absolute change that triggers a report
     bool pct_enable = false;          ///< report on a change in percent

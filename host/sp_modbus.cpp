@@ -89,7 +89,7 @@ int SPModbus::ExecutePendingRequests() {
     bool ok = false;
     if (link() == nullptr) {
       error = "no link configured";
-    } else if (!link()->IsOpen() && OpenPort() != 0) {
+    } else if (!EnsureLinkOpen()) {
       error = port_error();
     } else {
       ok = link()->Execute(request, words, kRegTableWords, error);

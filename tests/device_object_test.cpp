@@ -94,8 +94,8 @@ TEST(DeviceObject, StringCacheGoesToTheByteOverload) {
   EXPECT_EQ(base.LoadFromCache(std::string(2801, '\x01')), 1);
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(d.data_ready_);
-  // A copy: the packed field may sit at any address, so no reference to it.
-  EXPECT_EQ(std::uint32_t{d.data_record_.data_id}, 0x01010101u);
+  const std::uint32_t data_id = d.data_record_.data_id;  // packed field: copy, don't bind
+  EXPECT_EQ(data_id, 0x01010101u);
 }
 
 // A device class that keeps the host's default value query.

@@ -87,3 +87,18 @@ TEST(HostTime, CalendarFieldsOfAPtime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostRecords, MapCreatedAnalogSettingsAreAllZero) {
+  std::map<std::string, KvaroVDevice::BAOSetting> settings;
+  const auto& s = settings["new"];
+  EXPECT_FALSE(s.abs_enable || s.pct_enable || s.period_enable);
+  EXPECT_EQ(s.abs_delta, 0.0f);
+  EXPECT_EQ(s.pct_delta, 0.0f);
+  EXPECT_EQ(s.period_minutes, 0.0f);
+  EXPECT_EQ(s.last_report_time, 0u);
+  EXPECT_EQ(s.last_report_value, 0.0f);
+}
+
+}  // namespace

@@ -22,9 +22,7 @@ class PollingRound : public testing::Test {
  protected:
   void SetUp() override {
     for (int r = 0; r < 1600; ++r) rig.SetRegister(r, Pattern(r));
-    testing::internal::CaptureStdout();  // RoundDone's diagnostic line
   }
-  void TearDown() override { testing::internal::GetCapturedStdout(); }
 
   DeviceRig rig;
 };
@@ -46,8 +44,8 @@ TEST_F(PollingRound, FullRoundFollowsThePlanAndFillsTheRecord) {
     const int reg = w < 125 ? w : w + 119;
     ASSERT_EQ(RecordWord(rig.device.data_record_, w), Pattern(reg)) << "word " << w;
   }
-  EXPECT_EQ(rig.device.data_record_.cell_regs[0].cell_resistance, Pattern(244));
-  EXPECT_EQ(rig.device.data_record_.cell_regs[253].cell_status, Pattern(1513));
+  EXPECT_EQ(+rig.device.data_record_.cell_regs[0].cell_resistance, Pattern(244));
+  EXPECT_EQ(+rig.device.data_record_.cell_regs[253].cell_status, Pattern(1513));
   // The not-a-date clock gives a zero time stamp, so only RoundDone wrote it.
   for (int b = 0; b < 7; ++b) EXPECT_EQ(rig.device.data_record_.time_stamp[b], 0);
 }
@@ -75,7 +73,7 @@ TEST_F(PollingRound, ExtraReplyInTheLastStateRunsRoundDoneAgain) {
   EXPECT_EQ(rig.device.DeliverResponse(words, 20), 0);
   EXPECT_EQ(rig.device.poll_state_, 22);
   EXPECT_EQ(rig.host.Of("SendSP").size(), 2u);
-  EXPECT_EQ(rig.device.data_record_.cell_regs[253].cell_status, 0x1234);
+  EXPECT_EQ(+rig.device.data_record_.cell_regs[253].cell_status, 0x1234);
 }
 
 TEST_F(PollingRound, StateIsStoredBeforeTheNextRequestGoesOut) {
