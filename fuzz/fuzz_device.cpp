@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_device.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -82,10 +83,13 @@ void FuzzRig::Control(int code, const std::vector<std::uint8_t>& request, int ou
   std::unique_ptr<std::uint8_t[]> in(new std::uint8_t[in_len]);
   std::copy(request.begin(), request.end(), in.get());
   const auto out_bytes = static_cast<std::size_t>(out_size > 0 ? out_size : 0);
-  std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[out_bytes]());
+  std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[out_bytes]);
   result = device.DeviceIoControl(code, in.get(), static_cast<int>(in_len), out.get(), out_size,
                                   out_len);
-  answer.assign(out.get(), out.get() + out_bytes);
+  // What the device says it wrote (for the address code, the address).
+  std::size_t written = out_len > 0 ? static_cast<std::size_t>(out_len) : 0;
+  if (code == CTRL_GET_JSON_PTR) written = sizeof(void*);
+  answer.assign(out.get(), out.get() + std::min(written, out_bytes));
 }
 
 int SchemeFromByte(std::uint8_t byte) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ios>
 #include <vector>
 
 #include <boost/property_tree/exceptions.hpp>
@@ -32,7 +33,9 @@ struct FuzzRig {
   explicit FuzzRig(int scheme);
 
   /// The control call with an answer buffer of exactly `out_size` bytes (no
-  /// buffer for a size of 0 or less); `result` and `out_len` are its outcome.
+  /// buffer for a size of 0 or less); `result` and `out_len` are its
+  /// outcome, `answer` the bytes that `out_len` (for code 803, an address)
+  /// covers within the buffer.
   void Control(int code, const std::vector<std::uint8_t>& request, int out_size, int& result,
                int& out_len, std::vector<std::uint8_t>& answer);
 
@@ -48,8 +51,9 @@ int SchemeFromByte(std::uint8_t byte);
 std::vector<std::uint8_t> PatternRecord(std::uint8_t seed);
 
 /// Runs `step`. The library errors that the plug-in passes on to the host
-/// uncaught (jsoncpp, yaml-cpp, Boost.PropertyTree) end it as an allowed
-/// outcome: false. Anything else leaves.
+/// uncaught (jsoncpp, yaml-cpp, Boost.PropertyTree, and the file stream
+/// under YAML::LoadFile, which fails that way on a path that is a
+/// directory) end it as an allowed outcome: false. Anything else leaves.
 template <class Step>
 bool AllowingLibraryErrors(Step&& step) {
   try {
@@ -58,6 +62,7 @@ bool AllowingLibraryErrors(Step&& step) {
   } catch (const Json::Exception&) {
   } catch (const YAML::Exception&) {
   } catch (const boost::property_tree::ptree_error&) {
+  } catch (const std::ios_base::failure&) {
   }
   return false;
 }

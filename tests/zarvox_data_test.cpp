@@ -1,7 +1,9 @@
-// The record is a stored format: the same 2801 bytes, field by field, on
-// the 32-bit ARM target and on the build machine.
+// What the host reads byte for byte: the record, a stored format that is
+// the same 2801 bytes on the 32-bit ARM target and on the build machine,
+// and the document's address, as wide as an address on the target.
 
 #include <cstddef>
+#include <cstring>
 #include <iostream>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -55,6 +57,20 @@ TEST(RecordLayout, StoredBytesOfARoundAreLittleEndian) {
       {2798, 9},    {2799, 3},    {2800, 5},                   // 09:03:05
   };
   for (const auto& e : expected) EXPECT_EQ(bytes[e.offset], e.value) << "offset " << e.offset;
+}
+
+TEST(RecordLayout, DocumentAddressAnswerIsOnePointerWide) {
+  ProbeDevice device;
+  unsigned char out[16] = {};
+  int out_len = -1;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(device.DeviceIoControl(CTRL_GET_JSON_PTR, nullptr, 0, out, sizeof out, out_len), 0);
+  testing::internal::GetCapturedStdout();
+  std::cout << "target: code 803 answers " << out_len << " bytes" << std::endl;
+  EXPECT_EQ(out_len, static_cast<int>(sizeof(void*)));
+  const Json::Value* address = nullptr;
+  std::memcpy(&address, out, sizeof address);
+  EXPECT_EQ(address, &device.json_data_);
 }
 
 }  // namespace
