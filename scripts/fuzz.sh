@@ -30,17 +30,20 @@ for t in "${targets[@]}"; do
 done
 
 failed=0
+passed=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz-$t.log")
     cov=$(grep -o 'cov: [0-9]*' "$build/fuzz-$t.log" | tail -1)
     echo "fuzz: $t passed: ${runs:-?} runs in ${seconds} s, $cov"
+    passed=$((passed + 1))
   else
-    failed=1
+    failed=$((failed + 1))
     echo "fuzz: $t FAILED; log $build/fuzz-$t.log, input in $build/artifacts/$t/:"
     ls "$build/artifacts/$t/"
     grep -v '^#[0-9]' "$build/fuzz-$t.log" | tail -60
   fi
 done
-exit $failed
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
