@@ -2,7 +2,7 @@
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
-pkg_check_modules(MODBUS IMPORTED_TARGET libmodbus)
+pkg_check_modules(MODBUS REQUIRED IMPORTED_TARGET libmodbus)
 find_package(Boost 1.74 REQUIRED COMPONENTS date_time)
 find_package(Threads REQUIRED)
 

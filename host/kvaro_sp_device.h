@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "host/host_api.h"
 #include "host/kvaro_vdevice.h"
@@ -39,13 +40,14 @@ class KVARO_HOST_API KvaroSPDevice : public KvaroVDevice {
   void SetLink(std::unique_ptr<ModbusLink> link);
   ModbusLink* link() const { return link_.get(); }
   bool HasPendingRequest() const { return !pending_.empty(); }
-  /// Message of the last failed OpenPort, empty when it succeeded.
+  /// Message of the last failed OpenPort or InitSetting, empty when it succeeded.
   const std::string& port_error() const { return port_error_; }
 
  protected:
   /// Opens the link if it is closed (the host's own reopening, not a
   /// device's OpenPort call); false with port_error() set when it fails.
   bool EnsureLinkOpen();
+  void SetPortError(std::string message) { port_error_ = std::move(message); }
   void QueueRequest(ModbusRequest request);
   bool TakePendingRequest(ModbusRequest& request);
 

@@ -15,7 +15,8 @@ int SPModbus::InitSetting(const Json::Value& settings) {
   std::unique_ptr<ModbusLink> link;
   std::string error;
   if (!MakeLinkFromSettings(settings, link, error)) {
-    std::cerr << "link settings: " << error << std::endl;
+    SetPortError("link settings: " + error);
+    std::cerr << port_error() << std::endl;
     return 1;
   }
   if (link) SetLink(std::move(link));

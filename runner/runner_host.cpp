@@ -1,0 +1,58 @@
+#include "runner/runner_host.h"
+
+#include <utility>
+
+#include "runner/cache_file.h"
+
+RunnerHost::RunnerHost(std::ostream& log, std::string cache_path)
+    : log_(log), cache_path_(std::move(cache_path)) {}
+
+void RunnerHost::BeginRound() {
+  round_completed_ = false;
+  first_error_.clear();
+}
+
+void RunnerHost::OnSendSP(int data_id, const unsigned char*, unsigned int length, bool) {
+  log_ << "record sent: data id " << data_id << ", " << length << " bytes" << std::endl;
+}
+
+void RunnerHost::OnSaveDeviceHistory(const unsigned char* data, unsigned int length) {
+  round_completed_ = true;
+  if (cache_path_.empty()) return;
+  std::string error;
+  if (!ReplaceFileAtomically(cache_path_, data, length, error)) {
+    log_ << "cache not written: " << error << std::endl;
+  }
+}
+
+void RunnerHost::OnCheckThreshold(const std::string& id, const std::string& name, float value,
+                                  int flag) {
+  log_ << "threshold: id " << id << ", " << name << " = " << value << ", flag " << flag
+       << std::endl;
+}
+
+void RunnerHost::OnCheckThresholdBool(int level, const std::string& id, const std::string&,
+                                      const std::string& name, const std::string&, bool state,
+                                      unsigned short seq) {
+  log_ << "alarm " << seq << ": " << name << " [" << id << "] level " << level << " "
+       << (state ? "ACTIVE" : "normal") << std::endl;
+}
+
+void RunnerHost::OnCheckAOReport(const std::string& id, float value) {
+  log_ << "report: id " << id << " = " << value << std::endl;
+}
+
+bool RunnerHost::OnDoBatchCheckThreshold(const std::vector<rule_value>& rules) {
+  if (!rules.empty()) log_ << "rules: " << rules.size() << " to check" << std::endl;
+  return false;
+}
+
+void RunnerHost::OnModbusRefused(const ModbusRequest& request, const std::string& why) {
+  log_ << "modbus request refused: " << request.Describe() << ": " << why << std::endl;
+  if (first_error_.empty()) first_error_ = request.Describe() + " refused: " + why;
+}
+
+void RunnerHost::OnModbusError(const ModbusRequest&, const std::string& why) {
+  log_ << "modbus error: " << why << std::endl;
+  if (first_error_.empty()) first_error_ = why;
+}

@@ -1,0 +1,118 @@
+#include "runner/runner_options.h"
+
+#include <cstdlib>
+#include <sstream>
+
+const char kRunnerUsage[] =
+    "usage: zarvox-runner --plugin LIB --settings FILE [options]\n"
+    "Loads a device plug-in, creates one device and polls it round after round.\n"
+    "\n"
+    "  --plugin LIB           plug-in library to load (e.g. build/plugin/libzarvox.so)\n"
+    "  --settings FILE        device settings, a JSON object with \"link\" (the Modbus\n"
+    "                         link, see README), \"appSetting\" and \"thresholdSetting\"\n"
+    "  --data-id N            the device's data id (default 5156)\n"
+    "  --rounds N             poll N rounds, then stop (default 0: until SIGINT/SIGTERM)\n"
+    "  --interval-ms MS       pause between two rounds (default 1000)\n"
+    "  --document FILE|-      after each round write the data document (code 801) to\n"
+    "                         FILE (replaced whole) or to standard output\n"
+    "  --summary              after each round print a short readable summary to\n"
+    "                         standard output\n"
+    "  --log FILE             alarm and report lines (default standard error)\n"
+    "  --diagnostics FILE     the plug-in's own diagnostic lines (default standard\n"
+    "                         error, so standard output holds only the runner's output)\n"
+    "  --cache FILE           hand an existing record in FILE to the device at start,\n"
+    "                         and replace FILE with every record the device stores\n"
+    "  --write-register REG=VALUE\n"
+    "                         before the first round write one register (code 206)\n"
+    "                         and report the outcome\n"
+    "  --write-registers REG=V1,V2,...\n"
+    "                         the same for consecutive registers (code 210)\n"
+    "  --help                 this text\n"
+    "\n"
+    "Exit status: 0 done, 1 the plug-in or the link failed, 2 bad options or\n"
+    "settings, 3 no round completed.\n";
+
+namespace {
+
+bool ToInt(const std::string& text, long low, long high, long& out) {
+  char* end = nullptr;
+  out = std::strtol(text.c_str(), &end, 0);
+  return !text.empty() && *end == '\0' && out >= low && out <= high;
+}
+
+bool ParseWrite(const std::string& text, bool multiple, RegisterWrite& write) {
+  const auto eq = text.find('=');
+  long value = 0;
+  if (eq == std::string::npos || !ToInt(text.substr(0, eq), 0, 65535, value)) return false;
+  write.multiple = multiple;
+  write.start = static_cast<int>(value);
+  std::istringstream list(text.substr(eq + 1));
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    if (!ToInt(item, 0, 65535, value)) return false;
+    write.values.push_back(static_cast<std::uint16_t>(value));
+  }
+  return multiple ? !write.values.empty() : write.values.size() == 1;
+}
+
+}  // namespace
+
+bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& o, bool& help, std::string& error) {
+  help = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string opt = argv[i];
+    if (opt == "--help") {
+      help = true;
+      return true;
+    }
+    if (opt == "--summary") {
+      o.summary = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      error = opt + ": unknown option or missing value";
+      return false;
+    }
+    const std::string value = argv[++i];
+    long n = 0;
+    bool ok = true;
+    if (opt == "--plugin") {
+      o.plugin = value;
+    } else if (opt == "--settings") {
+      o.settings = value;
+    } else if (opt == "--data-id") {
+      ok = ToInt(value, 0, 0xFFFFFFFFL, n);
+      o.data_id = static_cast<unsigned int>(n);
+    } else if (opt == "--rounds") {
+      ok = ToInt(value, 0, 1L << 30, n);
+      o.rounds = static_cast<int>(n);
+    } else if (opt == "--interval-ms") {
+      ok = ToInt(value, 0, 86400000L, n);
+      o.interval_ms = static_cast<int>(n);
+    } else if (opt == "--document") {
+      o.document = value;
+    } else if (opt == "--log") {
+      o.log = value;
+    } else if (opt == "--diagnostics") {
+      o.diagnostics = value;
+    } else if (opt == "--cache") {
+      o.cache = value;
+    } else if (opt == "--write-register" || opt == "--write-registers") {
+      RegisterWrite write;
+      ok = ParseWrite(value, opt == "--write-registers", write);
+      o.writes.push_back(write);
+    } else {
+      error = opt + ": unknown option";
+      return false;
+    }
+    if (!ok) {
+      error = opt + ": bad value '" + value + "'";
+      return false;
+    }
+  }
+  if (o.plugin.empty() || o.settings.empty()) {
+    error = "--plugin and --settings are needed";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// A register write to issue before the first round.
+struct RegisterWrite {
+  bool multiple = false;  ///< code 210 (else 206)
+  int start = 0;
+  std::vector<std::uint16_t> values;
+};
+
+struct RunnerOptions {
+  std::string plugin;              ///< path of the plug-in library
+  std::string settings;            ///< device settings file (JSON)
+  unsigned int data_id = 5156;
+  int rounds = 0;                  ///< 0: until SIGINT/SIGTERM
+  int interval_ms = 1000;
+  std::string document;            ///< file, "-" for standard output, "" for none
+  bool summary = false;
+  std::string log;                 ///< alarms and reports; "" for standard error
+  std::string diagnostics;         ///< the plug-in's own lines; "" for standard error
+  std::string cache;               ///< record cache file; "" for none
+  std::vector<RegisterWrite> writes;
+};
+
+extern const char kRunnerUsage[];
+
+/// False with a message for a bad command line; `help` set for --help.
+bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, bool& help,
+                        std::string& error);

@@ -1,0 +1,73 @@
+// The runner's start-up errors end with one line and a nonzero exit status,
+// never with a signal.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/e2e/e2e_rig.h"
+
+namespace {
+
+struct ErrorCase {
+  const char* name;
+  const char* settings;
+  std::vector<std::string> args;
+  const char* signal_map;  ///< replaces ini/zarvox.yaml when not null
+  int status;
+  const char* message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class RunnerError : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(RunnerError, EndsWithOneLineAndAStatus) {
+  const ErrorCase& c = GetParam();
+  E2eRig rig;
+  if (c.signal_map) std::ofstream(rig.Path("ini/zarvox.yaml")) << c.signal_map;
+  const auto run = rig.RunRunnerWith(c.settings, c.args, 10000);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  const auto lines = LinesWith(run.err, "zarvox-runner: ");
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+}
+
+const char kTcpLink[] = R"({"link": {"type": "tcp", "host": "127.0.0.1", "port": 1}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, RunnerError,
+    testing::Values(
+        ErrorCase{"plugin_not_found", kTcpLink, {"--plugin", "/nonexistent/libzarvox.so"},
+                  nullptr, 1, "cannot load plug-in"},
+        ErrorCase{"missing_symbol", kTcpLink, {"--plugin", ZARVOX_HOST_LIBRARY_PATH}, nullptr,
+                  1, "has no get_providers"},
+        ErrorCase{"settings_do_not_parse", "{\"link\": ", {}, nullptr, 2, "do not parse"},
+        ErrorCase{"settings_not_an_object", "[1, 2]", {}, nullptr, 2, "not a JSON object"},
+        ErrorCase{"init_setting_throws", kTcpLink, {}, "AI: [unclosed", 1,
+                  "the device failed: "},
+        ErrorCase{"bad_link_setting",
+                  R"({"link": {"type": "rtu", "device": "/dev/null", "baud": 12345}})", {},
+                  nullptr, 2, "link.baud: not a serial speed"},
+        ErrorCase{"no_link", "{}", {}, nullptr, 2, "no \"link\""},
+        ErrorCase{"serial_device_missing",
+                  R"({"link": {"type": "rtu", "device": "/nonexistent/ttyS9"}})", {}, nullptr, 1,
+                  "cannot open rtu /nonexistent/ttyS9"},
+        ErrorCase{"tcp_refused", kTcpLink, {}, nullptr, 1,
+                  "cannot open tcp 127.0.0.1:1 unit 1: Connection refused"},
+        ErrorCase{"bad_option", kTcpLink, {"--rounds", "many"}, nullptr, 2,
+                  "--rounds: bad value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunnerHelp, DocumentsEveryOption) {
+  E2eRig rig;
+  const auto run = rig.RunRunnerWith("{}", {"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* option : {"--plugin", "--settings", "--data-id", "--rounds", "--interval-ms",
+                             "--document", "--summary", "--log", "--diagnostics", "--cache",
+                             "--write-register ", "--write-registers", "--help"}) {
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
