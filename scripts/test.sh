@@ -6,7 +6,8 @@
 #   native    the suite, built as the plug-in is shipped             (build/)
 #   sanitize  the suite under AddressSanitizer, LeakSanitizer and
 #             UndefinedBehaviorSanitizer; any report fails            (build-asan/)
-#   arm       cross-built for arm-linux-gnueabihf, run under qemu-arm (build-arm/)
+#   arm       cross-built for arm-linux-gnueabihf, run under qemu-arm,
+#             all but the end-to-end tests (label e2e)              (build-arm/)
 #   fuzz      the libFuzzer targets, each for ZARVOX_FUZZ_SECONDS
 #             (default 60), all at once                               (build-fuzz/)
 set -euo pipefail
@@ -42,12 +43,12 @@ sanitize() {
 
 arm() {
   scripts/install-deps.sh arm
-  # The host runner and the simulator drive processes and terminals of the
-  # build machine; they stay out of the cross build.
-  cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_BUILD_TOOLS=OFF \
+  cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake >/dev/null
   cmake --build build-arm -j "$jobs"
-  ctest --test-dir build-arm --output-on-failure -j "$jobs"
+  # The end-to-end tests (label e2e) start the simulator and the runner as
+  # processes, which an emulated process cannot exec: they stay host-only.
+  ctest --test-dir build-arm --output-on-failure -j "$jobs" -LE e2e
   # What the host reads byte for byte, as the target sees it.
   qemu-arm build-arm/tests/zarvox_data_test | grep '^target:'
 }
