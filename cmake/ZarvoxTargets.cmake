@@ -9,6 +9,11 @@ if(ZARVOX_SANITIZE)
   add_compile_options(-fsanitize=${ZARVOX_SANITIZE} -fno-omit-frame-pointer
                       -fno-sanitize-recover=all -D_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=${ZARVOX_SANITIZE})
+  # GCC's flow analysis misjudges instrumented library code (std::regex
+  # internals) as maybe uninitialized; the plain builds keep it an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-error=maybe-uninitialized)
+  endif()
 endif()
 
 # Fuzzer builds (clang): coverage instrumentation for all of our code; only
