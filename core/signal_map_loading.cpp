@@ -4,7 +4,9 @@
 // Library errors (a file that cannot be read or parsed, a missing INI
 // section, a sequence where a map belongs) are left to reach the host.
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <locale>
 #include <string>
 #include <utility>
@@ -31,6 +33,17 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+/// YAML::LoadFile without its leak: yaml-cpp 0.7 loses a 2 KiB buffer when
+/// the first read from the file fails (a path that names a directory).
+/// Reading the text first fails the same ways (YAML::BadFile when the file
+/// does not open, the file stream's own failure when it cannot be read);
+/// parsing then reads from memory, where nothing can fail that way.
+YAML::Node LoadYamlFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw YAML::BadFile(path);
+  return YAML::Load(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
 }  // namespace
 
 template <class DataT, class ProtocolT, int DataId>
@@ -52,7 +65,7 @@ void UniDataDevice<DataT, ProtocolT, DataId>::LoadSignalMapFile(const std::strin
 template <class DataT, class ProtocolT, int DataId>
 void UniDataDevice<DataT, ProtocolT, DataId>::LoadYamlSignalMap(const std::string& path) {
   std::cout << "before load" << std::endl;
-  YAML::Node root = YAML::LoadFile(path);
+  YAML::Node root = LoadYamlFile(path);
   std::cout << "after load" << std::endl;
 
   if (b_mode_ == B_MODE_NORVAL) {

@@ -10,7 +10,7 @@ native=(cmake g++ make pkg-config libjsoncpp-dev libyaml-cpp-dev libboost-dev
 arm=(g++-arm-linux-gnueabihf qemu-user libjsoncpp-dev:armhf libboost-dev:armhf
      libboost-date-time-dev:armhf libmodbus-dev:armhf libyaml-cpp0.7:armhf
      libstdc++6:armhf libgtest-dev:armhf libgmock-dev:armhf)
-fuzz=(clang libclang-rt-14-dev)
+fuzz=(clang-14 libclang-rt-14-dev)
 
 pkgs=()
 case "$want" in

@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the command the README gives and CI runs.
 # Installs the Debian packages it needs when they are missing.
+#
+# Usage: scripts/test.sh [STAGE...]   (default: native bench sanitize arm fuzz)
+#   native    the suite, built as the plug-in is shipped             (build/)
+#   bench     the benchmarks and measuring drivers, each run once  (build-bench/)
+#   sanitize  the suite under AddressSanitizer, LeakSanitizer and
+#             UndefinedBehaviorSanitizer; any report fails            (build-asan/)
+#   arm       cross-built for arm-linux-gnueabihf, run under qemu-arm,
+#             all but the end-to-end tests (label e2e)              (build-arm/)
+#   fuzz      the libFuzzer targets, each for ZARVOX_FUZZ_SECONDS
+#             (default 60), all at once                               (build-fuzz/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +32,36 @@ native() {
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
 }
 
+sanitize() {
+  scripts/install-deps.sh native
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_SANITIZE=address,undefined >/dev/null
+  cmake --build build-asan -j "$jobs"
+  # Leaks are reported at exit; every report ends the test with a failure.
+  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+}
+
+arm() {
+  scripts/install-deps.sh arm
+  cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake >/dev/null
+  cmake --build build-arm -j "$jobs"
+  # The end-to-end tests (label e2e) start the simulator and the runner as
+  # processes, which an emulated process cannot exec: they stay host-only.
+  ctest --test-dir build-arm --output-on-failure -j "$jobs" -LE e2e
+  # What the host reads byte for byte, as the target sees it.
+  qemu-arm build-arm/tests/zarvox_data_test | grep '^target:'
+}
+
+fuzz() {
+  scripts/install-deps.sh fuzz
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZARVOX_BUILD_FUZZERS=ON -DZARVOX_SANITIZE=address,undefined >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzzers
+  ZARVOX_FUZZ_BUILD_DIR=build-fuzz scripts/fuzz.sh
+}
+
 # Benchmarks and measuring drivers, each run once so they keep building and
 # running; no time is asserted (bench/measure.sh measures).
 bench() {
@@ -37,5 +77,11 @@ bench() {
   "$dir/bench/heap_probe" 1 >/dev/null
 }
 
-stage native native
-stage bench bench
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=(native bench sanitize arm fuzz)
+for s in "${stages[@]}"; do
+  case "$s" in
+    native | bench | sanitize | arm | fuzz) stage "$s" "$s" ;;
+    *) echo "test.sh: unknown stage '$s' (native, bench, sanitize, arm, fuzz)" >&2; exit 2 ;;
+  esac
+done
