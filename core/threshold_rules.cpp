@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include <boost/lexical_cast.hpp>
@@ -73,6 +74,10 @@ void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme1Rule() {
 
 template <class DataT, class ProtocolT, int DataId>
 void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme3Rule() {
+  // The member is written as Json::operator<< writes it; that operator builds
+  // a writer for every call, so one writer serves the whole loop instead.
+  const std::unique_ptr<Json::StreamWriter> member_writer(
+      Json::StreamWriterBuilder().newStreamWriter());
   for (const auto& [key, value] : alarm_id_map_) {
     const std::string data_name = key.substr(0, key.find('_'));
     const std::size_t comma = value.find(',');
@@ -83,7 +88,7 @@ void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme3Rule() {
     const float threshold = this->threshold_value_map_[alarm_id];
     const Json::Value* member = FindMember(json_data_, data_name);
     std::ostringstream member_text;
-    member_text << (member != nullptr ? *member : Json::Value::nullSingleton());
+    member_writer->write(member != nullptr ? *member : Json::Value::nullSingleton(), &member_text);
     std::cout << "dataName:" << data_name << " alarmId:" << alarm_id << " alarmComp:" << word
               << " level:" << level << " realvalue:" << member_text.str() << " vs " << threshold
               << std::endl;
