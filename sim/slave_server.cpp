@@ -46,6 +46,7 @@ void SleepMs(int ms, const volatile std::sig_atomic_t* stop) {
 SlaveServer::SlaveServer(SimOptions options, const std::vector<std::uint16_t>& image)
     : options_(std::move(options)) {
   mapping_ = modbus_mapping_new(0, 0, kSimRegisterCount, 0);
+  if (mapping_ == nullptr) return;  // Start reports it
   for (int r = 0; r < kSimRegisterCount && r < static_cast<int>(image.size()); ++r) {
     mapping_->tab_registers[r] = image[static_cast<std::size_t>(r)];
   }

@@ -66,22 +66,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "timeout_ms": 1.5}})",
                 "link.timeout_ms: must be a whole number from 1 to 60000"}));
 
-TEST(LinkSettings, MakeTheLinkTheyDescribe) {
+struct GoodCase {
+  const char* settings;
+  const char* link;  ///< the link's Describe()
+};
+
+class GoodLinkSettings : public testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodLinkSettings, MakeTheLinkTheyDescribe) {
   std::unique_ptr<ModbusLink> link;
   std::string error;
-  ASSERT_TRUE(MakeLinkFromSettings(
-      Parse(R"({"link": {"type": "rtu", "device": "/dev/ttyUSB0", "baud": 19200,
-                "parity": "E", "data_bits": 8, "stop_bits": 1, "slave": 7, "timeout_ms": 500}})"),
-      link, error))
-      << error;
-  EXPECT_EQ(link->Describe(), "rtu /dev/ttyUSB0 19200 8E1 slave 7");
+  ASSERT_TRUE(MakeLinkFromSettings(Parse(GetParam().settings), link, error)) << error;
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Describe(), GetParam().link);
   EXPECT_FALSE(link->IsOpen());
-  ASSERT_TRUE(MakeLinkFromSettings(Parse(R"({"link": {"type": "tcp", "host": "127.0.0.1"}})"),
-                                   link, error));
-  EXPECT_EQ(link->Describe(), "tcp 127.0.0.1:502 unit 1");
-  // No "link" member: no link, and no error.
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoodLinkSettings,
+    testing::Values(
+        GoodCase{R"({"link": {"type": "rtu", "device": "/dev/ttyUSB0", "baud": 19200,
+                  "parity": "E", "data_bits": 8, "stop_bits": 1, "slave": 7, "timeout_ms": 500}})",
+                 "rtu /dev/ttyUSB0 19200 8E1 slave 7"},
+        GoodCase{R"({"link": {"type": "tcp", "host": "127.0.0.1"}})", "tcp 127.0.0.1:502 unit 1"},
+        // A gateway's own unit, and the "no unit" id many TCP slaves expect.
+        GoodCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "unit": 0}})",
+                 "tcp 127.0.0.1:502 unit 0"},
+        GoodCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "unit": 255}})",
+                 "tcp 127.0.0.1:502 unit 255"}));
+
+TEST(LinkSettings, NoLinkMemberMakesNoLinkAndNoError) {
+  std::unique_ptr<ModbusLink> link;
+  std::string error;
   ASSERT_TRUE(MakeLinkFromSettings(Parse("{}"), link, error));
   EXPECT_EQ(link, nullptr);
+  EXPECT_EQ(error, "");
 }
 
 TEST(LinkSettings, InitSettingKeepsTheCurrentLinkOnBadSettings) {
