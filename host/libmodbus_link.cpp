@@ -1,27 +1,34 @@
 #include "host/libmodbus_link.h"
 
 #include <modbus.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
-std::uint16_t Word(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-
 void PutWord(std::uint8_t* p, int value) {
   p[0] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
   p[1] = static_cast<std::uint8_t>(value & 0xFF);
 }
 
-// An exception reply is a well-formed answer: the link is fine.
-bool IsExceptionReply(int err) { return err > MODBUS_ENOBASE && err <= EMBXGTAR; }
+// Sends all of `data` on a connected socket; false with errno set.
+bool SendAll(int socket, const std::uint8_t* data, int length) {
+  while (length > 0) {
+    const ssize_t sent = send(socket, data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+    if (sent == -1 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    data += sent;
+    length -= static_cast<int>(sent);
+  }
+  return true;
+}
 
 }  // namespace
 
-LibmodbusLink::LibmodbusLink(int timeout_ms) : timeout_ms_(timeout_ms) {}
+LibmodbusLink::LibmodbusLink(int timeout_ms, ModbusFraming framing)
+    : timeout_ms_(timeout_ms), framing_(framing) {}
 
 LibmodbusLink::~LibmodbusLink() { Close(); }
 
@@ -50,14 +57,14 @@ void LibmodbusLink::Close() {
   ctx_ = nullptr;
 }
 
-std::string LibmodbusLink::Fail(const ModbusRequest& request, int err) {
-  std::string message = request.Describe() + ": " + modbus_strerror(err);
-  if (!IsExceptionReply(err)) {
+std::string LibmodbusLink::Fail(const ModbusRequest& request, const std::string& reason,
+                                bool answered) {
+  if (!answered) {
     // Timeouts, bad frames and lost connections: start the next round on a
     // fresh connection so no late reply is taken for a later request.
     Close();
   }
-  return message;
+  return request.Describe() + ": " + reason;
 }
 
 bool LibmodbusLink::Execute(const ModbusRequest& request, std::uint16_t* words, int capacity,
@@ -66,94 +73,86 @@ bool LibmodbusLink::Execute(const ModbusRequest& request, std::uint16_t* words, 
     error = Describe() + " is not open";
     return false;
   }
+  std::uint8_t pdu[MODBUS_MAX_PDU_LENGTH];
+  const int pdu_length = BuildPdu(request, capacity, pdu, error);
+  if (pdu_length == 0) return false;
   // Master and slave take turns, so whatever waits unread now is a late
   // reply to an earlier request; it must not pass for this one's.
   modbus_flush(ctx_);
-  if (request.kind == ModbusRequest::Kind::kReadHoldingRegisters) {
-    return Read(request, words, capacity, error);
-  }
-  return Write(request, words, capacity, error);
-}
-
-bool LibmodbusLink::Read(const ModbusRequest& request, std::uint16_t* words, int capacity,
-                         std::string& error) {
-  if (request.count < 1 || request.count > kModbusMaxReadRegisters || request.count > capacity) {
-    error = request.Describe() + ": count out of range";
+  if (!Send(pdu, pdu_length)) {
+    error = Fail(request, modbus_strerror(errno), false);
     return false;
   }
-  const int rc = modbus_read_registers(ctx_, request.start, request.count, words);
-  if (rc != request.count) {
-    error = Fail(request, rc == -1 ? errno : EMBBADDATA);
+  std::uint8_t reply[MODBUS_MAX_ADU_LENGTH];
+  const int received = modbus_receive_confirmation(ctx_, reply);
+  if (received == -1) {
+    error = Fail(request, modbus_strerror(errno), false);
+    return false;
+  }
+  ReplyExpectation expect;
+  expect.framing = framing_;
+  expect.unit = modbus_get_slave(ctx_);
+  expect.transaction = transaction_;
+  const ReplyVerdict verdict = DecodeReply(request, expect, reply, received, words);
+  if (!verdict.ok) {
+    error = Fail(request, verdict.reason, verdict.exception);
     return false;
   }
   return true;
 }
 
-// libmodbus does not compare a write's reply with its request, so the write
-// goes out raw and the reply is taken apart here: the echo handed to the
-// device is what the slave sent back.
-bool LibmodbusLink::Write(const ModbusRequest& request, std::uint16_t* words, int capacity,
-                          std::string& error) {
+int LibmodbusLink::BuildPdu(const ModbusRequest& request, int capacity, std::uint8_t* pdu,
+                            std::string& error) const {
+  int length = 0;
+  if (request.kind == ModbusRequest::Kind::kReadHoldingRegisters) {
+    if (request.count < 1 || request.count > kModbusMaxReadRegisters || request.count > capacity) {
+      error = request.Describe() + ": count out of range";
+      return 0;
+    }
+    pdu[length++] = MODBUS_FC_READ_HOLDING_REGISTERS;
+    PutWord(pdu + length, request.start);
+    PutWord(pdu + length + 2, request.count);
+    return length + 4;
+  }
   const bool single = request.kind == ModbusRequest::Kind::kWriteSingleRegister;
   const int max_count = single ? 1 : kModbusMaxWriteRegisters;
   if (capacity < 2 || request.count < 1 || request.count > max_count ||
       static_cast<int>(request.values.size()) != request.count) {
     error = request.Describe() + ": count out of range";
-    return false;
+    return 0;
   }
-  const int slave = modbus_get_slave(ctx_);
-  const std::uint8_t function = single ? MODBUS_FC_WRITE_SINGLE_REGISTER
-                                       : MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
-  std::uint8_t raw[MODBUS_MAX_PDU_LENGTH + 1];
-  int length = 0;
-  raw[length++] = static_cast<std::uint8_t>(slave);
-  raw[length++] = function;
-  PutWord(raw + length, request.start);
+  pdu[length++] = single ? MODBUS_FC_WRITE_SINGLE_REGISTER : MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
+  PutWord(pdu + length, request.start);
   length += 2;
   if (single) {
-    PutWord(raw + length, request.values[0]);
+    PutWord(pdu + length, request.values[0]);
+    return length + 2;
+  }
+  PutWord(pdu + length, request.count);
+  length += 2;
+  pdu[length++] = static_cast<std::uint8_t>(request.count * 2);
+  for (std::uint16_t value : request.values) {
+    PutWord(pdu + length, value);
     length += 2;
-  } else {
-    PutWord(raw + length, request.count);
-    length += 2;
-    raw[length++] = static_cast<std::uint8_t>(request.count * 2);
-    for (std::uint16_t value : request.values) {
-      PutWord(raw + length, value);
-      length += 2;
-    }
   }
-  if (modbus_send_raw_request(ctx_, raw, length) == -1) {
-    error = Fail(request, errno);
-    return false;
+  return length;
+}
+
+// libmodbus numbers its own TCP requests but keeps the number to itself, so
+// the MBAP header is written here: the reply must carry our transaction id.
+bool LibmodbusLink::Send(const std::uint8_t* pdu, int length) {
+  const int unit = modbus_get_slave(ctx_);
+  std::uint8_t frame[7 + MODBUS_MAX_PDU_LENGTH];
+  if (framing_ == ModbusFraming::kTcp) {
+    ++transaction_;
+    PutWord(frame, transaction_);
+    PutWord(frame + 2, 0);  // protocol id: Modbus
+    PutWord(frame + 4, length + 1);
+    frame[6] = static_cast<std::uint8_t>(unit);
+    std::memcpy(frame + 7, pdu, static_cast<std::size_t>(length));
+    return SendAll(modbus_get_socket(ctx_), frame, 7 + length);
   }
-  std::uint8_t reply[MODBUS_TCP_MAX_ADU_LENGTH];
-  const int received = modbus_receive_confirmation(ctx_, reply);
-  if (received == -1) {
-    error = Fail(request, errno);
-    return false;
-  }
-  const int header = modbus_get_header_length(ctx_);
-  // A frame for another slave (RTU) arrives as an empty confirmation.
-  if (received < header + 2 || reply[header - 1] != slave ||
-      (header == 7 && (reply[0] != 0 || reply[1] != 0))) {
-    error = Fail(request, EMBBADSLAVE);
-    return false;
-  }
-  const std::uint8_t* pdu = reply + header;
-  if (pdu[0] == (function | 0x80)) {
-    error = Fail(request, MODBUS_ENOBASE + pdu[1]);
-    return false;
-  }
-  if (pdu[0] != function || received < header + 5 || Word(pdu + 1) != request.start) {
-    error = Fail(request, EMBBADDATA);
-    return false;
-  }
-  if (single) {
-    words[0] = Word(pdu + 3);
-    words[1] = 0;
-  } else {
-    words[0] = kModbusWriteMultipleFunction;
-    words[1] = Word(pdu + 3);
-  }
-  return true;
+  frame[0] = static_cast<std::uint8_t>(unit);
+  std::memcpy(frame + 1, pdu, static_cast<std::size_t>(length));
+  return modbus_send_raw_request(ctx_, frame, 1 + length) != -1;
 }

@@ -5,6 +5,7 @@
 
 #include "host/host_api.h"
 #include "host/modbus_link.h"
+#include "host/modbus_reply.h"
 
 struct _modbus;
 
@@ -13,10 +14,11 @@ struct _modbus;
 /// The context is made on Open and freed on Close. A request that fails for
 /// any reason but an exception reply closes the link, so the host's next
 /// round reconnects from scratch; libmodbus's own link recovery is left off
-/// because it blocks for as long as the outage lasts.
+/// because it blocks for as long as the outage lasts. Requests go out raw and
+/// every reply is checked whole (DecodeReply) before its words are used.
 class KVARO_HOST_API LibmodbusLink : public ModbusLink {
  public:
-  explicit LibmodbusLink(int timeout_ms);
+  LibmodbusLink(int timeout_ms, ModbusFraming framing);
   ~LibmodbusLink() override;
 
   bool Open(std::string& error) override;
@@ -30,11 +32,17 @@ class KVARO_HOST_API LibmodbusLink : public ModbusLink {
   virtual _modbus* NewContext(std::string& error) const = 0;
 
  private:
-  bool Read(const ModbusRequest& request, std::uint16_t* words, int capacity, std::string& error);
-  bool Write(const ModbusRequest& request, std::uint16_t* words, int capacity, std::string& error);
-  /// Message for a failed libmodbus call; closes the link unless the slave answered.
-  std::string Fail(const ModbusRequest& request, int err);
+  /// The request's PDU (function code first) into `pdu`; its length, or 0
+  /// with a message when the request is out of range.
+  int BuildPdu(const ModbusRequest& request, int capacity, std::uint8_t* pdu,
+               std::string& error) const;
+  /// Sends the PDU to the slave in this link's framing; false with errno set.
+  bool Send(const std::uint8_t* pdu, int length);
+  /// Message for a failed request; closes the link unless the slave answered.
+  std::string Fail(const ModbusRequest& request, const std::string& reason, bool answered);
 
   int timeout_ms_;
+  ModbusFraming framing_;
+  std::uint16_t transaction_ = 0;  ///< TCP: id of the last request sent
   _modbus* ctx_ = nullptr;
 };

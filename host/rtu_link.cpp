@@ -6,7 +6,7 @@
 #include <utility>
 
 RtuLink::RtuLink(RtuSettings settings)
-    : LibmodbusLink(settings.timeout_ms), settings_(std::move(settings)) {}
+    : LibmodbusLink(settings.timeout_ms, ModbusFraming::kRtu), settings_(std::move(settings)) {}
 
 std::string RtuLink::Describe() const {
   return "rtu " + settings_.device + " " + std::to_string(settings_.baud) + " " +

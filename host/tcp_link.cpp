@@ -6,7 +6,7 @@
 #include <utility>
 
 TcpLink::TcpLink(TcpSettings settings)
-    : LibmodbusLink(settings.timeout_ms), settings_(std::move(settings)) {}
+    : LibmodbusLink(settings.timeout_ms, ModbusFraming::kTcp), settings_(std::move(settings)) {}
 
 std::string TcpLink::Describe() const {
   return "tcp " + settings_.host + ":" + std::to_string(settings_.port) + " unit " +
