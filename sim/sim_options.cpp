@@ -33,6 +33,9 @@ const char kSimUsage[] =
     "  --bad-echo          echo a write with its value (or count) one off\n"
     "  --vanish-ms MS      at the window's first request close the link (TCP: the\n"
     "                      connection and the listener; RTU: fall silent) for MS\n"
+    "  --reply-unit N      reply with unit (slave) id N, 0 to 255\n"
+    "  --reply-protocol N  TCP: reply with MBAP protocol id N\n"
+    "  --mbap-excess N     TCP: reply with an MBAP length N bytes past the reply\n"
     "Other:\n"
     "  --max-seconds S     stop after S seconds (default 0: run until SIGINT/SIGTERM)\n"
     "  --help              this text\n";
@@ -99,6 +102,12 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, bool& help, std::stri
       ok = ToInt(value, 0, 600000, f.delay_ms);
     } else if (opt == "--vanish-ms") {
       ok = ToInt(value, 1, 600000, f.vanish_ms);
+    } else if (opt == "--reply-unit") {
+      ok = ToInt(value, 0, 255, f.reply_unit);
+    } else if (opt == "--reply-protocol") {
+      ok = ToInt(value, 1, 65535, f.reply_protocol);
+    } else if (opt == "--mbap-excess") {
+      ok = ToInt(value, 1, 255, f.mbap_excess);
     } else if (opt == "--exception-at") {
       std::string text = value;
       const auto colon = text.find(':');
@@ -118,6 +127,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, bool& help, std::stri
   }
   if (o.transport == SimOptions::Transport::kNone) {
     error = "one of --pty, --rtu DEVICE or --tcp PORT is needed";
+    return false;
+  }
+  if ((f.reply_protocol != 0 || f.mbap_excess != 0) && o.transport != SimOptions::Transport::kTcp) {
+    error = "--reply-protocol and --mbap-excess need --tcp";
     return false;
   }
   return true;

@@ -12,6 +12,12 @@ struct FaultSettings {
   int exception_code = 4;  ///< slave device failure
   bool bad_echo = false;   ///< a write echo one off the request
   int vanish_ms = 0;     ///< at the window's first request: close the link for this long
+  int reply_unit = -1;   ///< replies carry this unit (slave) id instead of the request's
+  int reply_protocol = 0;  ///< TCP: replies carry this MBAP protocol id
+  int mbap_excess = 0;   ///< TCP: replies' MBAP length this many bytes past what follows
+
+  /// The replies' own header is falsified.
+  bool FalseHeader() const { return reply_unit >= 0 || reply_protocol != 0 || mbap_excess != 0; }
 
   bool InWindow(long request) const {
     return request >= from && (count == 0 || request < static_cast<long>(from) + count);

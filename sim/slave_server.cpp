@@ -235,53 +235,101 @@ void SlaveServer::Handle(const std::uint8_t* req, int length) {
   }
   const bool write = function == MODBUS_FC_WRITE_SINGLE_REGISTER ||
                      function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
-  if (faulty && f.bad_echo && write && address >= 0 && address + count <= kSimRegisterCount &&
-      count >= 1 && count <= MODBUS_MAX_WRITE_REGISTERS &&
-      (function == MODBUS_FC_WRITE_SINGLE_REGISTER || length >= offset + 6 + 2 * count)) {
-    SendBadEcho(req, function, address, count);
+  const bool good_write =
+      write && address >= 0 && address + count <= kSimRegisterCount && count >= 1 &&
+      count <= MODBUS_MAX_WRITE_REGISTERS &&
+      (function == MODBUS_FC_WRITE_SINGLE_REGISTER || length >= offset + 6 + 2 * count);
+  const bool good_read = function == MODBUS_FC_READ_HOLDING_REGISTERS && address >= 0 &&
+                         count >= 1 && count <= MODBUS_MAX_READ_REGISTERS &&
+                         address + count <= kSimRegisterCount;
+  if (faulty && f.bad_echo && good_write) {
+    SendWriteEcho(req, function, address, count, /*off_by=*/1, faulty);
+    return;
+  }
+  if (faulty && f.FalseHeader() && (good_write || good_read)) {
+    std::cerr << "sim: request " << requests_ << ": reply with a false header" << std::endl;
+    if (good_write) {
+      SendWriteEcho(req, function, address, count, /*off_by=*/0, faulty);
+    } else {
+      SendReadReply(req, address, count, faulty);
+    }
     return;
   }
   modbus_reply(ctx_, req, length, mapping_);
 }
 
-// Stores the write as modbus_reply would, but echoes its value (or count)
-// one off, like a slave that took something else than was sent.
-void SlaveServer::SendBadEcho(const std::uint8_t* req, int function, int address, int count) {
+void SlaveServer::SendReadReply(const std::uint8_t* req, int address, int count, bool faulty) {
+  std::uint8_t pdu[2 + 2 * MODBUS_MAX_READ_REGISTERS];
+  int n = 0;
+  pdu[n++] = MODBUS_FC_READ_HOLDING_REGISTERS;
+  pdu[n++] = static_cast<std::uint8_t>(2 * count);
+  for (int i = 0; i < count; ++i) {
+    const std::uint16_t value = mapping_->tab_registers[address + i];
+    pdu[n++] = static_cast<std::uint8_t>(value >> 8);
+    pdu[n++] = static_cast<std::uint8_t>(value & 0xFF);
+  }
+  SendReply(req, pdu, n, faulty);
+}
+
+// Stores the write as modbus_reply would and echoes it, with its value (or
+// count) `off_by` off, like a slave that took something else than was sent.
+void SlaveServer::SendWriteEcho(const std::uint8_t* req, int function, int address, int count,
+                                int off_by, bool faulty) {
   const int offset = modbus_get_header_length(ctx_);
   int echoed;
   if (function == MODBUS_FC_WRITE_SINGLE_REGISTER) {
     const int value = Word(req + offset + 3);
     mapping_->tab_registers[address] = static_cast<std::uint16_t>(value);
-    echoed = (value + 1) & 0xFFFF;
+    echoed = (value + off_by) & 0xFFFF;
   } else {
     for (int i = 0; i < count; ++i) {
       mapping_->tab_registers[address + i] =
           static_cast<std::uint16_t>(Word(req + offset + 6 + 2 * i));
     }
-    echoed = count + 1;
+    echoed = count + off_by;
   }
-  std::uint8_t frame[16];
-  int n = 0;
-  if (IsTcp()) {
-    const std::uint8_t mbap[] = {req[0], req[1], 0, 0, 0, 6, req[6]};
+  const std::uint8_t pdu[] = {static_cast<std::uint8_t>(function),
+                              static_cast<std::uint8_t>(address >> 8),
+                              static_cast<std::uint8_t>(address & 0xFF),
+                              static_cast<std::uint8_t>(echoed >> 8),
+                              static_cast<std::uint8_t>(echoed & 0xFF)};
+  if (off_by != 0) {
+    std::cerr << "sim: request " << requests_ << ": echo " << echoed << " sent" << std::endl;
+  }
+  SendReply(req, pdu, sizeof pdu, faulty);
+}
+
+void SlaveServer::SendReply(const std::uint8_t* req, const std::uint8_t* pdu, int length,
+                            bool faulty) {
+  const FaultSettings& f = options_.faults;
+  const bool tcp = IsTcp();
+  const int header = tcp ? 7 : 1;
+  const int unit_at = header - 1;
+  std::uint8_t frame[7 + 2 + 2 * MODBUS_MAX_READ_REGISTERS + 2];
+  if (tcp) {
+    const int protocol = faulty ? f.reply_protocol : 0;
+    const int mbap_length = length + 1 + (faulty ? f.mbap_excess : 0);
+    const std::uint8_t mbap[] = {req[0],
+                                 req[1],
+                                 static_cast<std::uint8_t>(protocol >> 8),
+                                 static_cast<std::uint8_t>(protocol & 0xFF),
+                                 static_cast<std::uint8_t>(mbap_length >> 8),
+                                 static_cast<std::uint8_t>(mbap_length & 0xFF),
+                                 req[6]};
     std::memcpy(frame, mbap, sizeof mbap);
-    n = sizeof mbap;
   } else {
-    frame[n++] = req[0];
+    frame[0] = req[0];
   }
-  frame[n++] = static_cast<std::uint8_t>(function);
-  frame[n++] = static_cast<std::uint8_t>(address >> 8);
-  frame[n++] = static_cast<std::uint8_t>(address & 0xFF);
-  frame[n++] = static_cast<std::uint8_t>(echoed >> 8);
-  frame[n++] = static_cast<std::uint8_t>(echoed & 0xFF);
-  if (!IsTcp()) {
+  if (faulty && f.reply_unit >= 0) frame[unit_at] = static_cast<std::uint8_t>(f.reply_unit);
+  std::memcpy(frame + header, pdu, static_cast<std::size_t>(length));
+  int n = header + length;
+  if (!tcp) {
     const std::uint16_t crc = Crc16(frame, n);
     frame[n++] = static_cast<std::uint8_t>(crc & 0xFF);
     frame[n++] = static_cast<std::uint8_t>(crc >> 8);
   }
-  std::cerr << "sim: request " << requests_ << ": echo " << echoed << " sent" << std::endl;
   const int s = modbus_get_socket(ctx_);
-  if (IsTcp()) {
+  if (tcp) {
     (void)!send(s, frame, static_cast<std::size_t>(n), MSG_NOSIGNAL);
   } else {
     (void)!write(s, frame, static_cast<std::size_t>(n));
