@@ -1,7 +1,8 @@
 // Faults on the link: the simulator replying late, dropping a request,
-// answering with an exception, and vanishing mid-round. Each ends the round
-// with a clear message from the runner, and a later round completes cleanly
-// once the simulator answers again, with the cache file never torn.
+// answering with an exception or a false header, and vanishing mid-round.
+// Each ends the round with a clear message from the runner, and a later round
+// completes cleanly once the simulator answers again, with the cache file
+// never torn.
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--fault-from", "5", "--vanish-ms", "900"}, kTimedOut, ""},
         FaultCase{"tcp_vanish", Transport::kTcp,
                   {"--fault-from", "5", "--vanish-ms", "900"}, "read 125 registers from 619: Connection reset by peer",
-                  "Connection refused"}),
+                  "Connection refused"},
+        FaultCase{"tcp_other_unit", Transport::kTcp,
+                  {"--fault-from", "2", "--fault-count", "1", "--reply-unit", "7"},
+                  "read 125 registers from 244: Response not from requested slave (unit 7, not 1)",
+                  ""},
+        FaultCase{"tcp_protocol_id", Transport::kTcp,
+                  {"--fault-from", "2", "--fault-count", "1", "--reply-protocol", "1"},
+                  "read 125 registers from 244: Invalid data (protocol id 1, not 0)", ""},
+        FaultCase{"tcp_mbap_length", Transport::kTcp,
+                  {"--fault-from", "2", "--fault-count", "1", "--mbap-excess", "1"},
+                  "read 125 registers from 244: Invalid data (MBAP length 254, but 253 bytes follow)",
+                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
