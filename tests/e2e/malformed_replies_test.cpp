@@ -1,6 +1,7 @@
 // Replies whose header does not answer the request (another unit, another
-// protocol id, an MBAP length past the reply): the round fails naming the
-// fault, and the record and document of the last good round stay as stored.
+// protocol id, an MBAP length past the reply): a round fails naming the
+// fault, and the record and document of the last good round stay as stored;
+// a write so answered is not confirmed.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,43 @@ INSTANTIATE_TEST_SUITE_P(
                       "follow)"},
         MalformedCase{"pty_other_slave", Transport::kPty, {"--reply-unit", "7"},
                       "read 125 registers from 0: Response not from requested slave"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WriteReplyCase {
+  const char* name;
+  std::vector<std::string> sim_args;
+  const char* failure;
+};
+
+void PrintTo(const WriteReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class MalformedWriteReply : public testing::TestWithParam<WriteReplyCase> {};
+
+TEST_P(MalformedWriteReply, LeavesTheWritePending) {
+  const WriteReplyCase& c = GetParam();
+  E2eRig rig;
+  std::vector<std::string> sim_args = {"--fault-count", "1"};  // the write only
+  sim_args.insert(sim_args.end(), c.sim_args.begin(), c.sim_args.end());
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, sim_args));
+  const auto run = rig.RunRunner({"--write-register", "10=501", "--rounds", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto outcome = LinesWith(run.log, "write register 10 (1 value)");
+  ASSERT_EQ(outcome.size(), 1u) << run.log;
+  EXPECT_NE(outcome[0].find("result -1, pending"), std::string::npos) << outcome[0];
+  EXPECT_NE(outcome[0].find(std::string("write register 10 = 501: ") + c.failure),
+            std::string::npos)
+      << outcome[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, MalformedWriteReply,
+    testing::Values(
+        WriteReplyCase{"other_unit", {"--reply-unit", "7"},
+                       "Response not from requested slave (unit 7, not 1)"},
+        WriteReplyCase{"protocol_id", {"--reply-protocol", "1"},
+                       "Invalid data (protocol id 1, not 0)"},
+        WriteReplyCase{"mbap_length_past_the_reply", {"--mbap-excess", "1"},
+                       "Invalid data (MBAP length 7, but 6 bytes follow)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
