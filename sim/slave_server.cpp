@@ -243,22 +243,22 @@ void SlaveServer::Handle(const std::uint8_t* req, int length) {
                          count >= 1 && count <= MODBUS_MAX_READ_REGISTERS &&
                          address + count <= kSimRegisterCount;
   if (faulty && f.bad_echo && good_write) {
-    SendWriteEcho(req, function, address, count, /*off_by=*/1, faulty);
+    SendWriteEcho(req, function, address, count, /*off_by=*/1);
     return;
   }
   if (faulty && f.FalseHeader() && (good_write || good_read)) {
     std::cerr << "sim: request " << requests_ << ": reply with a false header" << std::endl;
     if (good_write) {
-      SendWriteEcho(req, function, address, count, /*off_by=*/0, faulty);
+      SendWriteEcho(req, function, address, count, /*off_by=*/0);
     } else {
-      SendReadReply(req, address, count, faulty);
+      SendReadReply(req, address, count);
     }
     return;
   }
   modbus_reply(ctx_, req, length, mapping_);
 }
 
-void SlaveServer::SendReadReply(const std::uint8_t* req, int address, int count, bool faulty) {
+void SlaveServer::SendReadReply(const std::uint8_t* req, int address, int count) {
   std::uint8_t pdu[2 + 2 * MODBUS_MAX_READ_REGISTERS];
   int n = 0;
   pdu[n++] = MODBUS_FC_READ_HOLDING_REGISTERS;
@@ -268,13 +268,13 @@ void SlaveServer::SendReadReply(const std::uint8_t* req, int address, int count,
     pdu[n++] = static_cast<std::uint8_t>(value >> 8);
     pdu[n++] = static_cast<std::uint8_t>(value & 0xFF);
   }
-  SendReply(req, pdu, n, faulty);
+  SendReply(req, pdu, n);
 }
 
 // Stores the write as modbus_reply would and echoes it, with its value (or
 // count) `off_by` off, like a slave that took something else than was sent.
 void SlaveServer::SendWriteEcho(const std::uint8_t* req, int function, int address, int count,
-                                int off_by, bool faulty) {
+                                int off_by) {
   const int offset = modbus_get_header_length(ctx_);
   int echoed;
   if (function == MODBUS_FC_WRITE_SINGLE_REGISTER) {
@@ -296,19 +296,18 @@ void SlaveServer::SendWriteEcho(const std::uint8_t* req, int function, int addre
   if (off_by != 0) {
     std::cerr << "sim: request " << requests_ << ": echo " << echoed << " sent" << std::endl;
   }
-  SendReply(req, pdu, sizeof pdu, faulty);
+  SendReply(req, pdu, sizeof pdu);
 }
 
-void SlaveServer::SendReply(const std::uint8_t* req, const std::uint8_t* pdu, int length,
-                            bool faulty) {
+void SlaveServer::SendReply(const std::uint8_t* req, const std::uint8_t* pdu, int length) {
   const FaultSettings& f = options_.faults;
   const bool tcp = IsTcp();
   const int header = tcp ? 7 : 1;
   const int unit_at = header - 1;
   std::uint8_t frame[7 + 2 + 2 * MODBUS_MAX_READ_REGISTERS + 2];
   if (tcp) {
-    const int protocol = faulty ? f.reply_protocol : 0;
-    const int mbap_length = length + 1 + (faulty ? f.mbap_excess : 0);
+    const int protocol = f.reply_protocol;
+    const int mbap_length = length + 1 + f.mbap_excess;
     const std::uint8_t mbap[] = {req[0],
                                  req[1],
                                  static_cast<std::uint8_t>(protocol >> 8),
@@ -320,7 +319,7 @@ void SlaveServer::SendReply(const std::uint8_t* req, const std::uint8_t* pdu, in
   } else {
     frame[0] = req[0];
   }
-  if (faulty && f.reply_unit >= 0) frame[unit_at] = static_cast<std::uint8_t>(f.reply_unit);
+  if (f.reply_unit >= 0) frame[unit_at] = static_cast<std::uint8_t>(f.reply_unit);
   std::memcpy(frame + header, pdu, static_cast<std::size_t>(length));
   int n = header + length;
   if (!tcp) {

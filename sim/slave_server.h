@@ -37,12 +37,11 @@ class SlaveServer {
   /// Listens again on the same port, until it works or a stop is asked for.
   void Relisten();
   void Pace(int request_length, int reply_length) const;
-  void SendReadReply(const std::uint8_t* req, int address, int count, bool faulty);
-  void SendWriteEcho(const std::uint8_t* req, int function, int address, int count, int off_by,
-                     bool faulty);
-  /// Frames `pdu` as the reply to `req` (with the window's false header when
-  /// `faulty`) and sends it.
-  void SendReply(const std::uint8_t* req, const std::uint8_t* pdu, int length, bool faulty);
+  void SendReadReply(const std::uint8_t* req, int address, int count);
+  void SendWriteEcho(const std::uint8_t* req, int function, int address, int count, int off_by);
+  /// Frames `pdu` as the reply to `req`, falsifying its header as the faults
+  /// ask (only replies in the fault window come here), and sends it.
+  void SendReply(const std::uint8_t* req, const std::uint8_t* pdu, int length);
   bool IsTcp() const { return options_.transport == SimOptions::Transport::kTcp; }
 
   SimOptions options_;
