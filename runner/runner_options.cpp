@@ -1,7 +1,9 @@
 #include "runner/runner_options.h"
 
-#include <cstdlib>
-#include <sstream>
+#include <climits>
+#include <string_view>
+
+#include "cli/number_parsing.h"
 
 const char kRunnerUsage[] =
     "usage: zarvox-runner --plugin LIB --settings FILE [options]\n"
@@ -34,25 +36,26 @@ const char kRunnerUsage[] =
 
 namespace {
 
-bool ToInt(const std::string& text, long low, long high, long& out) {
-  char* end = nullptr;
-  out = std::strtol(text.c_str(), &end, 0);
-  return !text.empty() && *end == '\0' && out >= low && out <= high;
-}
-
+// "REG=V1,V2,...": every item a number, none empty.
 bool ParseWrite(const std::string& text, bool multiple, RegisterWrite& write) {
   const auto eq = text.find('=');
-  long value = 0;
-  if (eq == std::string::npos || !ToInt(text.substr(0, eq), 0, 65535, value)) return false;
-  write.multiple = multiple;
-  write.start = static_cast<int>(value);
-  std::istringstream list(text.substr(eq + 1));
-  std::string item;
-  while (std::getline(list, item, ',')) {
-    if (!ToInt(item, 0, 65535, value)) return false;
-    write.values.push_back(static_cast<std::uint16_t>(value));
+  if (eq == std::string::npos ||
+      !ParseNumber(std::string_view(text).substr(0, eq), 0, 65535, write.start)) {
+    return false;
   }
-  return multiple ? !write.values.empty() : write.values.size() == 1;
+  write.multiple = multiple;
+  std::size_t begin = eq + 1;
+  while (true) {
+    const auto comma = text.find(',', begin);
+    const std::string_view item =
+        std::string_view(text).substr(begin, comma == std::string::npos ? comma : comma - begin);
+    std::uint16_t value = 0;
+    if (!ParseNumber<std::uint16_t>(item, 0, 65535, value)) return false;
+    write.values.push_back(value);
+    if (comma == std::string::npos) break;
+    begin = comma + 1;
+  }
+  return multiple || write.values.size() == 1;
 }
 
 }  // namespace
@@ -74,21 +77,17 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& o, bool& help, std
       return false;
     }
     const std::string value = argv[++i];
-    long n = 0;
     bool ok = true;
     if (opt == "--plugin") {
       o.plugin = value;
     } else if (opt == "--settings") {
       o.settings = value;
     } else if (opt == "--data-id") {
-      ok = ToInt(value, 0, 0xFFFFFFFFL, n);
-      o.data_id = static_cast<unsigned int>(n);
+      ok = ParseNumber(value, 0u, UINT_MAX, o.data_id);
     } else if (opt == "--rounds") {
-      ok = ToInt(value, 0, 1L << 30, n);
-      o.rounds = static_cast<int>(n);
+      ok = ParseNumber(value, 0, 1 << 30, o.rounds);
     } else if (opt == "--interval-ms") {
-      ok = ToInt(value, 0, 86400000L, n);
-      o.interval_ms = static_cast<int>(n);
+      ok = ParseNumber(value, 0, 86400000, o.interval_ms);
     } else if (opt == "--document") {
       o.document = value;
     } else if (opt == "--log") {
