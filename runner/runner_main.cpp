@@ -75,11 +75,20 @@ int SeparateDiagnostics(const std::string& path, std::string& error) {
 bool ReadSettings(const std::string& path, Json::Value& settings, std::string& error) {
   std::string text;
   bool missing = false;
-  if (!ReadWholeFile(path, text, missing, error)) return false;
+  if (!ReadWholeFile(path, text, missing, error)) {
+    error = "settings " + error;
+    return false;
+  }
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string why;
-  if (!reader->parse(text.data(), text.data() + text.size(), &settings, &why)) {
+  bool parsed = false;
+  try {
+    parsed = reader->parse(text.data(), text.data() + text.size(), &settings, &why);
+  } catch (const std::exception& e) {
+    why = e.what();  // the reader throws on nesting deeper than it allows
+  }
+  if (!parsed) {
     error = "settings " + path + " do not parse: " + why.substr(0, why.find('\n'));
     return false;
   }
@@ -148,6 +157,14 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
   std::string error;
   Json::Value settings;
   if (!ReadSettings(options.settings, settings, error)) return Fail(kExitUsage, error);
+  // A cache that is there but cannot be read will not be written either.
+  std::string cached;
+  bool have_cache = false;
+  if (!options.cache.empty()) {
+    bool missing = false;
+    have_cache = ReadWholeFile(options.cache, cached, missing, error);
+    if (!have_cache && !missing) return Fail(kExitUsage, "cache " + error);
+  }
 
   std::ofstream log_file;
   if (!options.log.empty()) {
@@ -178,16 +195,10 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
   }
   if (device->OpenPort() != 0) return Fail(kExitFailed, device->port_error());
 
-  if (!options.cache.empty()) {
-    std::string cached;
-    bool missing = false;
-    if (ReadWholeFile(options.cache, cached, missing, error)) {
-      const int taken = device->LoadFromCache(cached);
-      log << "cache " << options.cache << ": " << cached.size() << " bytes "
-          << (taken ? "loaded" : "not taken") << std::endl;
-    } else if (!missing) {
-      log << "cache not read: " << error << std::endl;
-    }
+  if (have_cache) {
+    const int taken = device->LoadFromCache(cached);
+    log << "cache " << options.cache << ": " << cached.size() << " bytes "
+        << (taken ? "loaded" : "not taken") << std::endl;
   }
 
   for (const RegisterWrite& write : options.writes) IssueWrite(*device, host, write, log);

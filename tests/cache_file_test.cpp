@@ -63,4 +63,15 @@ TEST_F(CacheFile, ReadingAMissingFileSaysItIsMissing) {
   EXPECT_TRUE(missing);
 }
 
+// A path that opens but cannot be read is an error that names the path and
+// the reason, never an empty content.
+TEST_F(CacheFile, ReadingADirectorySaysWhatThePathIs) {
+  std::string content = "kept", error;
+  bool missing = true;
+  EXPECT_FALSE(ReadWholeFile(dir_, content, missing, error));
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(error, dir_ + ": Is a directory");
+  EXPECT_EQ(content, "kept");
+}
+
 }  // namespace

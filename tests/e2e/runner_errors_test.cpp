@@ -35,6 +35,9 @@ TEST_P(RunnerError, EndsWithOneLineAndAStatus) {
 
 const char kTcpLink[] = R"({"link": {"type": "tcp", "host": "127.0.0.1", "port": 1}})";
 
+// Settings nested deeper than the reader allows.
+const std::string kDeepSettings = std::string(1001, '[') + std::string(1001, ']');
+
 INSTANTIATE_TEST_SUITE_P(
     StartUp, RunnerError,
     testing::Values(
@@ -44,6 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
                   1, "has no get_providers"},
         ErrorCase{"settings_do_not_parse", "{\"link\": ", {}, nullptr, 2, "do not parse"},
         ErrorCase{"settings_not_an_object", "[1, 2]", {}, nullptr, 2, "not a JSON object"},
+        ErrorCase{"settings_nested_too_deep", kDeepSettings.c_str(), {}, nullptr, 2,
+                  "settings settings.json do not parse: Exceeded stackLimit"},
+        ErrorCase{"settings_a_directory", kTcpLink, {"--settings", "ini"}, nullptr, 2,
+                  "settings ini: Is a directory"},
+        ErrorCase{"cache_a_directory", kTcpLink, {"--cache", "ini"}, nullptr, 2,
+                  "cache ini: Is a directory"},
         ErrorCase{"init_setting_throws", kTcpLink, {}, "AI: [unclosed", 1,
                   "the device failed: "},
         ErrorCase{"bad_link_setting",
