@@ -10,6 +10,7 @@ RunnerHost::RunnerHost(std::ostream& log, std::string cache_path)
 void RunnerHost::BeginRound() {
   round_completed_ = false;
   first_error_.clear();
+  first_error_not_sent_ = false;
 }
 
 void RunnerHost::OnSendSP(int data_id, const unsigned char*, unsigned int length, bool) {
@@ -49,7 +50,10 @@ bool RunnerHost::OnDoBatchCheckThreshold(const std::vector<rule_value>& rules) {
 
 void RunnerHost::OnModbusRefused(const ModbusRequest& request, const std::string& why) {
   log_ << "modbus request refused: " << request.Describe() << ": " << why << std::endl;
-  if (first_error_.empty()) first_error_ = request.Describe() + " refused: " + why;
+  if (first_error_.empty()) {
+    first_error_ = request.Describe() + " refused: " + why;
+    first_error_not_sent_ = true;
+  }
 }
 
 void RunnerHost::OnModbusError(const ModbusRequest&, const std::string& why) {

@@ -16,6 +16,8 @@ class RunnerHost : public HostObserver {
   bool round_completed() const { return round_completed_; }
   /// The first request failure since BeginRound, empty when there was none.
   const std::string& first_error() const { return first_error_; }
+  /// Whether that failure was a request the host refused to send.
+  bool first_error_not_sent() const { return first_error_not_sent_; }
 
   void OnSendSP(int data_id, const unsigned char* data, unsigned int length, bool flag) override;
   void OnSaveDeviceHistory(const unsigned char* data, unsigned int length) override;
@@ -34,4 +36,5 @@ class RunnerHost : public HostObserver {
   std::string cache_path_;
   bool round_completed_ = false;
   std::string first_error_;
+  bool first_error_not_sent_ = false;
 };

@@ -21,6 +21,7 @@
 #include "runner/round_summary.h"
 #include "runner/runner_host.h"
 #include "runner/runner_options.h"
+#include "runner/write_outcome.h"
 
 namespace {
 
@@ -116,15 +117,6 @@ bool FetchDocument(SPModbus& device, std::string& text) {
   return false;
 }
 
-const char* OutcomeText(int result) {
-  switch (result) {
-    case 1: return "confirmed";
-    case 3: return "not confirmed (echo differs)";
-    case -1: return "pending (no echo arrived)";
-    default: return "unknown";
-  }
-}
-
 void IssueWrite(SPModbus& device, RunnerHost& host, const RegisterWrite& write,
                 std::ostream& log) {
   std::vector<std::uint16_t> request;
@@ -138,11 +130,18 @@ void IssueWrite(SPModbus& device, RunnerHost& host, const RegisterWrite& write,
   device.ExecutePendingRequests();
   int result = 0;
   device.DeviceIoControl(kReportWriteOutcome, nullptr, 0, &result, sizeof result, out_len);
+  // An exception reply leaves the link open; a timeout or a lost link closes it.
+  WriteDelivery delivery = WriteDelivery::kAnswered;
+  if (host.first_error_not_sent()) {
+    delivery = WriteDelivery::kNotSent;
+  } else if (!host.first_error().empty()) {
+    delivery = device.link() != nullptr && device.link()->IsOpen() ? WriteDelivery::kRefused
+                                                                   : WriteDelivery::kNoReply;
+  }
   log << "write " << (write.multiple ? "registers " : "register ") << write.start << " ("
       << write.values.size() << (write.values.size() == 1 ? " value" : " values")
-      << "): result " << result << ", " << OutcomeText(result);
-  if (!host.first_error().empty()) log << ": " << host.first_error();
-  log << std::endl;
+      << "): result " << result << ", "
+      << DescribeWriteOutcome(result, delivery, host.first_error()) << std::endl;
 }
 
 void Pause(int ms) {

@@ -251,12 +251,39 @@ TEST(RunnerWrites, CountsModbusDoesNotAllowAreRefusedNotSent) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(LinesWith(run.log, "modbus request refused: write 124 registers from 10").empty())
       << run.log;
-  EXPECT_FALSE(LinesWith(run.log, "result -1, pending").empty()) << run.log;
+  EXPECT_FALSE(LinesWith(run.log, "result -1, not sent: write 124 registers from 10 refused")
+                   .empty())
+      << run.log;
   const std::string cache = ReadFileText(rig.Path("cache.bin"));
   ASSERT_EQ(cache.size(), kRecordSize);
   std::uint16_t word = 0;
   std::memcpy(&word, cache.data() + kRegisterImageOffset + 2 * 10, 2);
   EXPECT_EQ(word, DefaultRegisterImage()[10]);
+}
+
+// A write without an echo says why none came: the monitor refused it, or
+// nothing answered.
+TEST(RunnerWrites, AWriteWithoutAnEchoSaysWhy) {
+  const struct {
+    std::vector<std::string> sim_args;
+    const char* write;
+    const char* outcome;
+  } cases[] = {
+      {{}, "5000=1",
+       "write register 5000 (1 value): result -1, refused by the monitor: write register 5000 = "
+       "1: Illegal data address"},
+      {{"--fault-count", "1", "--drop"}, "10=1",
+       "write register 10 (1 value): result -1, no echo arrived: write register 10 = 1: "
+       "Connection timed out"},
+  };
+  for (const auto& c : cases) {
+    E2eRig rig;
+    ASSERT_TRUE(rig.StartSim(Transport::kTcp, c.sim_args));
+    const auto run = rig.RunRunner({"--write-register", c.write, "--rounds", "1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(LinesWith(run.log, " (1 value): result"), std::vector<std::string>{c.outcome})
+        << run.log;
+  }
 }
 
 TEST(RunnerDocument, GoesToStandardOutputAsOneLine) {
