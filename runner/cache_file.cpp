@@ -1,13 +1,20 @@
 #include "runner/cache_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
+#include "cli/number_parsing.h"
+
 namespace {
+
+const char kTemporaryInfix[] = ".tmp.";
 
 std::string Directory(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -47,7 +54,7 @@ bool ReadWholeFile(const std::string& path, std::string& content, bool& missing,
 
 bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_t length,
                            std::string& error) {
-  const std::string temp = path + ".tmp." + std::to_string(getpid());
+  const std::string temp = path + kTemporaryInfix + std::to_string(getpid());
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd == -1) {
     error = temp + ": " + std::strerror(errno);
@@ -79,4 +86,27 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_
     close(dir);
   }
   return true;
+}
+
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& path) {
+  std::vector<std::string> removed;
+  const std::string dir = Directory(path);
+  const auto slash = path.rfind('/');
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporaryInfix;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string pid_text = name.substr(prefix.size());
+    int pid = 0;
+    if (pid_text.find_first_not_of("0123456789") != std::string::npos ||
+        !ParseNumber(pid_text, 1, INT_MAX, pid)) {
+      continue;
+    }
+    // Our own pid here is from an earlier process: this one has not written yet.
+    const bool writer_gone = pid == getpid() || (kill(pid, 0) == -1 && errno == ESRCH);
+    if (writer_gone && unlink(it->path().c_str()) == 0) removed.push_back(it->path().string());
+  }
+  return removed;
 }

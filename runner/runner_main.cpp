@@ -179,6 +179,15 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
   std::unique_ptr<SPModbus> device = library.CreateDevice(error);
   if (!device) return Fail(kExitFailed, error);
 
+  // A runner killed mid-write leaves its temporary files; this start is the
+  // first chance to take them away.
+  for (const std::string& file : {options.cache, options.document}) {
+    if (file.empty() || file == "-") continue;
+    for (const std::string& left : RemoveLeftoverTemporaries(file)) {
+      log << "removed " << left << ", left by an earlier run" << std::endl;
+    }
+  }
+
   RunnerHost host(log, options.cache);
   device->SetHostObserver(&host);
   device->Init(std::weak_ptr<KvaroController>(), options.data_id, settings);
