@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "cli/number_parsing.h"
+#include "runner/descriptor_writing.h"
 
 namespace {
 
@@ -60,19 +61,7 @@ bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_
     error = temp + ": " + std::strerror(errno);
     return false;
   }
-  const auto* p = static_cast<const char*>(data);
-  std::size_t left = length;
-  bool ok = true;
-  while (ok && left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) {
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
-  }
-  ok = ok && fsync(fd) == 0;
+  bool ok = WriteAll(fd, data, length) && fsync(fd) == 0;
   const int saved = errno;
   ok = close(fd) == 0 && ok;
   if (!ok || rename(temp.c_str(), path.c_str()) != 0) {

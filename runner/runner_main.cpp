@@ -17,10 +17,13 @@
 #include <json/reader.h>
 
 #include "runner/cache_file.h"
+#include "runner/descriptor_writing.h"
+#include "runner/diagnostics_spool.h"
 #include "runner/plugin_loader.h"
 #include "runner/round_summary.h"
 #include "runner/runner_host.h"
 #include "runner/runner_options.h"
+#include "runner/signal_map_search.h"
 #include "runner/write_outcome.h"
 
 namespace {
@@ -42,18 +45,6 @@ constexpr int kExitNoRound = 3;
 int Fail(int status, const std::string& message) {
   std::cerr << "zarvox-runner: " << message << std::endl;
   return status;
-}
-
-void WriteAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
 }
 
 // The plug-in writes its diagnostic lines to standard output; they go to
@@ -192,7 +183,15 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
   device->SetHostObserver(&host);
   device->Init(std::weak_ptr<KvaroController>(), options.data_id, settings);
   device->InitV(nullptr, options.data_id, settings);
+  DiagnosticsSpool spool;  // the plug-in's lines say whether it found a signal map
   const int init = device->InitSetting(settings);
+  std::string looked_for;
+  if (NoSignalMapFound(spool.Release(), looked_for)) {
+    char cwd[4096];
+    std::cerr << "zarvox-runner: no signal map found in "
+              << (getcwd(cwd, sizeof cwd) ? cwd : "the working directory") << " (looked for "
+              << looked_for << "); the device reports no alarms without one" << std::endl;
+  }
   if (init != 0) {
     return Fail(kExitUsage, "InitSetting returned " + std::to_string(init) + ": " +
                                 (device->port_error().empty() ? "see the diagnostics"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/e2e/e2e_rig.h"
@@ -67,6 +68,29 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"bad_option", kTcpLink, {"--rounds", "many"}, nullptr, 2,
                   "--rounds: bad value"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without a signal map the device polls but reports no alarm: the runner
+// says so at start, with where it looked.
+TEST(RunnerStart, SaysWhenNoSignalMapWasFound) {
+  E2eRig rig;
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, {}));
+  std::filesystem::remove_all(rig.Path("ini"));
+  const auto run = rig.RunRunner({"--rounds", "1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto lines = LinesWith(run.err, "zarvox-runner: no signal map found in " + rig.dir +
+                                            " (looked for ./ini/5156.yaml, ./ini/5156.ini, ");
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_NE(lines[0].find("./ini/norval/zarvox.ini); the device reports no alarms without one"),
+            std::string::npos)
+      << lines[0];
+  // The plug-in's own lines still reach the diagnostics.
+  EXPECT_NE(ReadFileText(rig.Path("diagnostics.txt")).find("ini not found"), std::string::npos);
+
+  // With the map in place there is no such line.
+  E2eRig with_map;
+  ASSERT_TRUE(with_map.StartSim(Transport::kTcp, {}));
+  EXPECT_TRUE(LinesWith(with_map.RunRunner({"--rounds", "1"}).err, "no signal map").empty());
+}
 
 TEST(RunnerHelp, DocumentsEveryOption) {
   E2eRig rig;
