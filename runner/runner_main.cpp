@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -202,8 +203,15 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
   }
   if (device->OpenPort() != 0) return Fail(kExitFailed, device->port_error());
 
+  // The cached record completes a round and is rendered under the time of
+  // the load; a document is kept for a round that ends in the same second as
+  // the last rendering, so a first poll in that second would leave the
+  // cached values under the new round's time. The first poll waits for the
+  // next second.
+  std::time_t cache_loaded_at = 0;
   if (have_cache) {
     const int taken = device->LoadFromCache(cached);
+    if (taken) cache_loaded_at = std::time(nullptr);
     log << "cache " << options.cache << ": " << cached.size() << " bytes "
         << (taken ? "loaded" : "not taken") << std::endl;
   }
@@ -215,8 +223,12 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
   for (; !g_stop && (options.rounds == 0 || round < options.rounds); ++round) {
     if (round > 0) {
       Pause(options.interval_ms);
-      if (g_stop) break;
+    } else if (cache_loaded_at != 0) {
+      while (!g_stop && std::time(nullptr) <= cache_loaded_at) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     }
+    if (g_stop) break;
     const auto begin = std::chrono::steady_clock::now();
     host.BeginRound();
     device->RefreshStatus();

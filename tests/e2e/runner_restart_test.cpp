@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include <json/reader.h>
 
 #include "core/zarvox_data.h"
+#include "sim/register_image.h"
 #include "tests/e2e/e2e_rig.h"
 
 namespace {
@@ -67,6 +69,35 @@ TEST(RunnerRestart, AfterSigkillTheNextStartTakesAwayTheLeftovers) {
   EXPECT_EQ(Temporaries(rig), std::vector<std::string>{});
   EXPECT_EQ(ReadFileText(rig.Path("cache.bin")).size(), kRecordSize);
   EXPECT_EQ(ParseDocument(ReadFileText(rig.Path("doc.json"))).size(), 4335u);
+}
+
+}  // namespace
+
+namespace {
+
+// The cache holds the record of other registers than the monitor now serves:
+// the first round's document and record are the monitor's, not the cache's.
+TEST(RunnerRestart, WithACacheOfOtherRegistersTheFirstDocumentIsTheMonitors) {
+  E2eRig rig;
+  std::ofstream(rig.Path("other.txt")) << "60 31\n" << CellRegister(1, 2) << " 3123\n";
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, {"--registers", "other.txt"}));
+  ASSERT_EQ(rig.RunRunner({"--rounds", "1", "--cache", "cache.bin"}).status, 0);
+  rig.sim.Stop();
+
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, {}));
+  const auto run = rig.RunRunner({"--rounds", "1", "--cache", "cache.bin", "--document", "doc.json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::uint16_t> regs = DefaultRegisterImage();
+  ASSERT_NE(regs[60], 31);
+  const Json::Value doc = ParseDocument(ReadFileText(rig.Path("doc.json")));
+  EXPECT_EQ(doc["环境温度"].asDouble(), regs[60]);
+  EXPECT_EQ(doc["V-BUS-1 1#电池电压"].asDouble(),
+            static_cast<double>(static_cast<float>(regs[CellRegister(1, 2)]) / 1000));
+  const std::string cache = ReadFileText(rig.Path("cache.bin"));
+  ASSERT_EQ(cache.size(), kRecordSize);
+  std::uint16_t word = 0;
+  std::memcpy(&word, cache.data() + kRegisterImageOffset + 2 * 60, 2);
+  EXPECT_EQ(word, regs[60]);
 }
 
 }  // namespace
