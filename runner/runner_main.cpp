@@ -2,8 +2,11 @@
 // device from a settings file and polls it over the configured Modbus link.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -17,6 +20,8 @@
 
 #include <json/reader.h>
 
+#include "host/rtu_link.h"
+#include "host/tcp_link.h"
 #include "runner/cache_file.h"
 #include "runner/descriptor_writing.h"
 #include "runner/diagnostics_spool.h"
@@ -143,6 +148,18 @@ void Pause(int ms) {
   }
 }
 
+int LinkTimeoutMs(const Json::Value& link) {
+  const Json::Value& timeout = link["timeout_ms"];
+  if (timeout.isInt()) return timeout.asInt();
+  return link["type"].asString() == "rtu" ? RtuSettings().timeout_ms : TcpSettings().timeout_ms;
+}
+
+bool SerialDeviceMissing(const Json::Value& link) {
+  struct stat info {};
+  return link["type"].asString() == "rtu" && stat(link["device"].asString().c_str(), &info) != 0 &&
+         (errno == ENOENT || errno == ENOTDIR);
+}
+
 // `library` outlives the call: an exception from the device may carry code of it.
 int Run(const RunnerOptions& options, PluginLibrary& library) {
   std::string error;
@@ -201,7 +218,17 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
   if (device->link() == nullptr) {
     return Fail(kExitUsage, "settings " + options.settings + " have no \"link\" to poll over");
   }
-  if (device->OpenPort() != 0) return Fail(kExitFailed, device->port_error());
+  // A monitor that does not answer yet is a condition of the run, not of the
+  // start: the rounds keep trying. Only a serial device that is not there
+  // cannot come right by waiting.
+  const Json::Value& link = settings["link"];
+  const int retry_ms = std::max(options.interval_ms, LinkTimeoutMs(link));
+  bool last_failed = device->OpenPort() != 0;
+  if (last_failed) {
+    if (SerialDeviceMissing(link)) return Fail(kExitFailed, device->port_error());
+    std::cerr << "zarvox-runner: " << device->port_error() << "; trying again every "
+              << retry_ms << " ms" << std::endl;
+  }
 
   // The cached record completes a round and is rendered under the time of
   // the load; a document is kept for a round that ends in the same second as
@@ -216,12 +243,15 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
         << (taken ? "loaded" : "not taken") << std::endl;
   }
 
-  for (const RegisterWrite& write : options.writes) IssueWrite(*device, host, write, log);
-
+  bool writes_pending = !options.writes.empty();
   int completed = 0;
   int round = 0;
   for (; !g_stop && (options.rounds == 0 || round < options.rounds); ++round) {
-    if (round > 0) {
+    // After a failure wait at least the link's timeout, so that an outage
+    // costs a round per timeout and not a round per refused connection.
+    if (last_failed) {
+      Pause(retry_ms);
+    } else if (round > 0) {
       Pause(options.interval_ms);
     } else if (cache_loaded_at != 0) {
       while (!g_stop && std::time(nullptr) <= cache_loaded_at) {
@@ -231,17 +261,27 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
     if (g_stop) break;
     const auto begin = std::chrono::steady_clock::now();
     host.BeginRound();
-    device->RefreshStatus();
-    device->ExecutePendingRequests();
+    last_failed = true;
+    // The writes go out once, before the first round that reaches the monitor.
+    if (writes_pending && device->OpenPort() == 0) {
+      for (const RegisterWrite& write : options.writes) IssueWrite(*device, host, write, log);
+      writes_pending = false;
+      host.BeginRound();
+    }
+    if (!writes_pending) {
+      device->RefreshStatus();
+      device->ExecutePendingRequests();
+    }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - begin)
                         .count();
     if (!host.round_completed()) {
+      const std::string& why = writes_pending ? device->port_error() : host.first_error();
       std::cerr << "zarvox-runner: round " << round + 1 << " failed after " << ms
-                << " ms: " << (host.first_error().empty() ? "no reply" : host.first_error())
-                << std::endl;
+                << " ms: " << (why.empty() ? "no reply" : why) << std::endl;
       continue;
     }
+    last_failed = false;
     ++completed;
     std::cerr << "zarvox-runner: round " << round + 1 << " completed in " << ms << " ms"
               << std::endl;

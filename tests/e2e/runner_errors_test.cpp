@@ -63,8 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"serial_device_missing",
                   R"({"link": {"type": "rtu", "device": "/nonexistent/ttyS9"}})", {}, nullptr, 1,
                   "cannot open rtu /nonexistent/ttyS9"},
-        ErrorCase{"tcp_refused", kTcpLink, {}, nullptr, 1,
-                  "cannot open tcp 127.0.0.1:1 unit 1: Connection refused"},
         ErrorCase{"bad_option", kTcpLink, {"--rounds", "many"}, nullptr, 2,
                   "--rounds: bad value"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include <json/reader.h>
 
@@ -98,6 +100,79 @@ TEST(RunnerRestart, WithACacheOfOtherRegistersTheFirstDocumentIsTheMonitors) {
   std::uint16_t word = 0;
   std::memcpy(&word, cache.data() + kRegisterImageOffset + 2 * 60, 2);
   EXPECT_EQ(word, regs[60]);
+}
+
+}  // namespace
+
+namespace {
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+// Nothing listens: each round is one attempt with one line, and after each
+// failure the runner waits the link's timeout even with no interval.
+TEST(RunnerLinkDown, AtStartTheRoundsKeepTryingOneLineEach) {
+  E2eRig rig;
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = rig.RunRunnerWith(
+      R"({"link": {"type": "tcp", "host": "127.0.0.1", "port": 1, "timeout_ms": 300}})",
+      {"--rounds", "3", "--interval-ms", "0"});
+  const long long elapsed = MsSince(start);
+  EXPECT_EQ(run.status, 3) << run.err;
+  const char kRefused[] = "cannot open tcp 127.0.0.1:1 unit 1: Connection refused";
+  const auto lines = LinesWith(run.err, kRefused);
+  ASSERT_EQ(lines.size(), 4u) << run.err;
+  EXPECT_EQ(lines[0], std::string("zarvox-runner: ") + kRefused + "; trying again every 300 ms");
+  for (int round = 1; round <= 3; ++round) {
+    const std::string& line = lines[static_cast<std::size_t>(round)];
+    EXPECT_EQ(line.rfind("zarvox-runner: round " + std::to_string(round) + " failed after ", 0), 0u)
+        << line;
+    EXPECT_EQ(line.substr(line.find(" ms: ")), std::string(" ms: ") + kRefused) << line;
+  }
+  EXPECT_GE(elapsed, 3 * 300);  // a wait before each of the three rounds
+}
+
+// The monitor answers only once the runner has tried and failed: the
+// runner's writes wait for it, then it polls as from a normal start.
+TEST(RunnerLinkDown, AMonitorThatAppearsLaterIsPolled) {
+  E2eRig rig;
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, {}, /*timeout_ms=*/300));
+  const std::string port = rig.link["port"].asString();
+  rig.sim.Stop();
+  rig.RunRunner({"--help"});  // writes settings.json for that port
+  ChildProcess runner;
+  ASSERT_TRUE(runner.Start(RunnerArgs({"--interval-ms", "0", "--write-register", "10=501",
+                                       "--cache", "cache.bin"}),
+                           rig.dir, rig.Path("runner.out"), rig.Path("runner.err")));
+  const auto wait_for = [&](const std::string& part) {
+    const auto start = std::chrono::steady_clock::now();
+    while (LinesWith(ReadFileText(rig.Path("runner.err")), part).empty()) {
+      if (MsSince(start) > 10000) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  };
+  ASSERT_TRUE(wait_for("round 1 failed")) << ReadFileText(rig.Path("runner.err"));
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, {"--tcp", port}, 300));
+  ASSERT_TRUE(wait_for(" completed in ")) << ReadFileText(rig.Path("runner.err"));
+  EXPECT_EQ(runner.Stop(), 0);
+
+  const std::string err = ReadFileText(rig.Path("runner.err"));
+  EXPECT_EQ(LinesWith(err, "zarvox-runner: cannot open tcp").size(), 1u) << err;
+  for (const std::string& line : LinesWith(err, " failed after ")) {
+    EXPECT_NE(line.find("Connection refused"), std::string::npos) << line;
+  }
+  EXPECT_EQ(LinesWith(ReadFileText(rig.Path("log.txt")), "write register 10 (1 value): result 1, confirmed")
+                .size(),
+            1u);
+  const std::string cache = ReadFileText(rig.Path("cache.bin"));
+  ASSERT_EQ(cache.size(), kRecordSize);
+  std::uint16_t word = 0;
+  std::memcpy(&word, cache.data() + kRegisterImageOffset + 2 * 10, 2);
+  EXPECT_EQ(word, 501);
 }
 
 }  // namespace
