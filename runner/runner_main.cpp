@@ -54,13 +54,20 @@ int Fail(int status, const std::string& message) {
 }
 
 // The plug-in writes its diagnostic lines to standard output; they go to
-// `path` (or standard error) and the runner keeps the real standard output
-// for its own. Returns the runner's output descriptor, -1 on failure.
-int SeparateDiagnostics(const std::string& path, std::string& error) {
+// `path`, to standard error when verbose, or nowhere, and the runner keeps
+// the real standard output for its own. Returns the runner's output
+// descriptor, -1 on failure.
+int SeparateDiagnostics(const std::string& path, bool verbose, std::string& error) {
   std::cout.flush();
   const int out = dup(STDOUT_FILENO);
-  const int target = path.empty() ? dup(STDERR_FILENO)
-                                  : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int target = -1;
+  if (!path.empty()) {
+    target = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } else if (verbose) {
+    target = dup(STDERR_FILENO);
+  } else {
+    target = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  }
   if (out == -1 || target == -1 || dup2(target, STDOUT_FILENO) == -1) {
     error = "diagnostics " + path + ": " + std::strerror(errno);
     return -1;
@@ -135,10 +142,13 @@ void IssueWrite(SPModbus& device, RunnerHost& host, const RegisterWrite& write,
     delivery = device.link() != nullptr && device.link()->IsOpen() ? WriteDelivery::kRefused
                                                                    : WriteDelivery::kNoReply;
   }
-  log << "write " << (write.multiple ? "registers " : "register ") << write.start << " ("
-      << write.values.size() << (write.values.size() == 1 ? " value" : " values")
-      << "): result " << result << ", "
-      << DescribeWriteOutcome(result, delivery, host.first_error()) << std::endl;
+  const std::string line =
+      std::string("write ") + (write.multiple ? "registers " : "register ") +
+      std::to_string(write.start) + " (" + std::to_string(write.values.size()) +
+      (write.values.size() == 1 ? " value" : " values") + "): result " + std::to_string(result) +
+      ", " + DescribeWriteOutcome(result, delivery, host.first_error());
+  log << line << std::endl;
+  std::cerr << "zarvox-runner: " << line << std::endl;
 }
 
 void Pause(int ms) {
@@ -179,9 +189,10 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
     log_file.open(options.log, std::ios::out | std::ios::trunc);
     if (!log_file) return Fail(kExitUsage, "log " + options.log + ": cannot be written");
   }
-  std::ostream& log = options.log.empty() ? std::cerr : log_file;
+  std::ostream no_log(nullptr);  // takes every line and keeps none
+  std::ostream& log = !options.log.empty() ? log_file : options.verbose ? std::cerr : no_log;
 
-  const int out = SeparateDiagnostics(options.diagnostics, error);
+  const int out = SeparateDiagnostics(options.diagnostics, options.verbose, error);
   if (out == -1) return Fail(kExitUsage, error);
 
   if (!library.Load(options.plugin, error)) return Fail(kExitFailed, error);
@@ -197,7 +208,8 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
     }
   }
 
-  RunnerHost host(log, options.cache);
+  RunnerHost host(log, options.log_every_report ? LogDetail::kEveryReport : LogDetail::kChanges,
+                  options.cache);
   device->SetHostObserver(&host);
   device->Init(std::weak_ptr<KvaroController>(), options.data_id, settings);
   device->InitV(nullptr, options.data_id, settings);
@@ -283,8 +295,12 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
     }
     last_failed = false;
     ++completed;
-    std::cerr << "zarvox-runner: round " << round + 1 << " completed in " << ms << " ms"
-              << std::endl;
+    const int active = host.active_alarms();
+    std::cerr << "zarvox-runner: round " << round + 1 << " completed in " << ms << " ms, "
+              << active << (active == 1 ? " active alarm" : " active alarms") << std::endl;
+    if (!host.cache_error().empty()) {
+      std::cerr << "zarvox-runner: cache not written: " << host.cache_error() << std::endl;
+    }
     if (options.document.empty() && !options.summary) continue;
     std::string text;
     if (!FetchDocument(*device, text)) {

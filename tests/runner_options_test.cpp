@@ -36,6 +36,8 @@ void ExpectSame(const RunnerOptions& got, const RunnerOptions& want) {
   EXPECT_EQ(got.document, want.document);
   EXPECT_EQ(got.summary, want.summary);
   EXPECT_EQ(got.log, want.log);
+  EXPECT_EQ(got.log_every_report, want.log_every_report);
+  EXPECT_EQ(got.verbose, want.verbose);
   EXPECT_EQ(got.diagnostics, want.diagnostics);
   EXPECT_EQ(got.cache, want.cache);
   ASSERT_EQ(got.writes.size(), want.writes.size());
@@ -115,10 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                           "--rounds: bad value '0x-1'"},
         RunnerOptionsCase{"files",
                           {"--document", "-", "--log", "a.log", "--diagnostics", "d.txt", "--cache",
-                           "r.bin", "--summary"},
+                           "r.bin", "--summary", "--log-every-report", "--verbose"},
                           [](RunnerOptions& o) {
                             o.document = "-";
                             o.log = "a.log";
+                            o.log_every_report = true;
+                            o.verbose = true;
                             o.diagnostics = "d.txt";
                             o.cache = "r.bin";
                             o.summary = true;

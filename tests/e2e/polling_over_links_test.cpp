@@ -39,7 +39,8 @@ class RoundOverLink : public testing::TestWithParam<Transport> {
 
 TEST_P(RoundOverLink, DocumentCacheAndAlarmsHoldTheSimulatorsRegisters) {
   ASSERT_TRUE(rig.StartSim(GetParam(), {}));
-  const auto run = rig.RunRunner({"--rounds", "1", "--document", "doc.json", "--cache", "cache.bin"});
+  const auto run = rig.RunRunner({"--rounds", "1", "--document", "doc.json", "--cache", "cache.bin",
+                                  "--log-every-report"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("round 1 completed"), std::string::npos) << run.err;
   const std::vector<std::uint16_t> regs = DefaultRegisterImage();
@@ -114,6 +115,39 @@ TEST_P(RoundOverLink, DocumentCacheAndAlarmsHoldTheSimulatorsRegisters) {
   }
   EXPECT_EQ(static_cast<int>(reported.size()), configured);
   EXPECT_GT(configured, 0);
+}
+
+// Given only the plug-in and the settings, the runner prints one line a round
+// and its last line, and keeps the plug-in's lines and the alarm reports to
+// itself; --verbose sends those to standard error; a log holds the changes.
+TEST_P(RoundOverLink, DefaultOutputIsOneLineARound) {
+  ASSERT_TRUE(rig.StartSim(GetParam(), {}));
+  const auto plain = rig.RunRunnerPlain({"--rounds", "2", "--interval-ms", "0"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "");
+  const std::regex expected(
+      "zarvox-runner: round 1 completed in [0-9]+ ms, 3 active alarms\n"
+      "zarvox-runner: round 2 completed in [0-9]+ ms, 3 active alarms\n"
+      "zarvox-runner: 2 rounds, 2 completed\n");
+  EXPECT_TRUE(std::regex_match(plain.err, expected)) << plain.err;
+
+  const auto verbose = rig.RunRunnerPlain({"--rounds", "1", "--verbose"});
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_EQ(verbose.out, "");
+  EXPECT_FALSE(LinesWith(verbose.err, "rvSize is").empty()) << verbose.err;
+  EXPECT_EQ(LinesWith(verbose.err, " level 2 ACTIVE").size(), 3u) << verbose.err;
+
+  // Two rounds of the same registers: the log has the three alarms that
+  // became active in the first, and nothing of the second.
+  const auto logged = rig.RunRunner({"--rounds", "2", "--interval-ms", "0"});
+  ASSERT_EQ(logged.status, 0) << logged.err;
+  const auto alarms = LinesWith(logged.log, "alarm ");
+  EXPECT_EQ(alarms.size(), std::size(kDefaultCellAlarms)) << logged.log;
+  for (const DefaultCellAlarm& a : kDefaultCellAlarms) {
+    EXPECT_EQ(LinesWith(logged.log, CellAlarmName(a.cell, a.bit) + " [").size(), 1u)
+        << logged.log;
+  }
+  EXPECT_TRUE(LinesWith(logged.log, "normal").empty()) << logged.log;
 }
 
 TEST_P(RoundOverLink, SummaryNamesTheActiveCellAlarms) {

@@ -95,7 +95,8 @@ TEST(RunnerHelp, DocumentsEveryOption) {
   const auto run = rig.RunRunnerWith("{}", {"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* option : {"--plugin", "--settings", "--data-id", "--rounds", "--interval-ms",
-                             "--document", "--summary", "--log", "--diagnostics", "--cache",
+                             "--document", "--summary", "--log", "--log-every-report",
+                             "--diagnostics", "--verbose", "--cache",
                              "--write-register ", "--write-registers", "--help"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
