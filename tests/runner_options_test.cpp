@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "runner/runner_options.h"
+#include "tests/support/command_line_case.h"
 
 namespace {
 
-struct RunnerOptionsCase {
-  const char* name;
-  std::vector<std::string> args;  ///< after --plugin lib.so --settings s.json
-  void (*expect)(RunnerOptions&);  ///< the defaults changed as the args say
-  const char* error;               ///< instead, the exact message ("" for none)
-};
-
-void PrintTo(const RunnerOptionsCase& c, std::ostream* os) { *os << c.name; }
+// Its args follow --plugin lib.so --settings s.json.
+using RunnerOptionsCase = CommandLineCase<RunnerOptions>;
 
 bool Parse(std::vector<std::string> args, RunnerOptions& options, bool& help,
            std::string& error) {
@@ -52,24 +47,12 @@ class RunnerCommandLine : public testing::TestWithParam<RunnerOptionsCase> {};
 
 TEST_P(RunnerCommandLine, GivesTheOptionsOrTheMessage) {
   const RunnerOptionsCase& c = GetParam();
-  std::vector<std::string> args = {"--plugin", "lib.so", "--settings", "s.json"};
+  std::vector<std::string> args = {"zarvox-runner", "--plugin", "lib.so", "--settings", "s.json"};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  RunnerOptions got;
-  bool help = true;
-  std::string error;
-  const bool ok = Parse(args, got, help, error);
-  EXPECT_FALSE(help);
-  if (*c.error) {
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(error, c.error);
-    return;
-  }
-  ASSERT_TRUE(ok) << error;
   RunnerOptions want;
   want.plugin = "lib.so";
   want.settings = "s.json";
-  c.expect(want);
-  ExpectSame(got, want);
+  CheckCommandLine(ParseRunnerOptions, args, c, want, ExpectSame);
 }
 
 RegisterWrite Write(bool multiple, int start, std::vector<std::uint16_t> values) {

@@ -6,17 +6,11 @@
 #include <vector>
 
 #include "sim/sim_options.h"
+#include "tests/support/command_line_case.h"
 
 namespace {
 
-struct SimOptionsCase {
-  const char* name;
-  std::vector<std::string> args;  ///< after the program name
-  void (*expect)(SimOptions&);    ///< the defaults changed as the args say
-  const char* error;              ///< instead, the exact message ("" for none)
-};
-
-void PrintTo(const SimOptionsCase& c, std::ostream* os) { *os << c.name; }
+using SimOptionsCase = CommandLineCase<SimOptions>;
 
 void ExpectSame(const SimOptions& got, const SimOptions& want) {
   EXPECT_EQ(got.transport, want.transport);
@@ -48,22 +42,7 @@ TEST_P(SimCommandLine, GivesTheOptionsOrTheMessage) {
   const SimOptionsCase& c = GetParam();
   std::vector<std::string> args = c.args;
   args.insert(args.begin(), "zarvox-sim");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  SimOptions got;
-  bool help = true;
-  std::string error;
-  const bool ok = ParseSimOptions(static_cast<int>(argv.size()), argv.data(), got, help, error);
-  EXPECT_FALSE(help);
-  if (*c.error) {
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(error, c.error);
-    return;
-  }
-  ASSERT_TRUE(ok) << error;
-  SimOptions want;
-  c.expect(want);
-  ExpectSame(got, want);
+  CheckCommandLine(ParseSimOptions, args, c, SimOptions(), ExpectSame);
 }
 
 void Tcp(SimOptions& o) { o.transport = SimOptions::Transport::kTcp; }

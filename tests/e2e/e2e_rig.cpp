@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include <gtest/gtest.h>
+#include <json/reader.h>
 #include <json/writer.h>
 
 const char* TransportName(Transport t) { return t == Transport::kPty ? "pty" : "tcp"; }
@@ -98,6 +101,15 @@ std::vector<std::string> E2eRig::Files() const {
     names.push_back(entry.path().filename().string());
   }
   return names;
+}
+
+Json::Value ParseDocument(const std::string& text) {
+  Json::Value doc;
+  Json::CharReaderBuilder builder;
+  std::string why;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &doc, &why)) << why;
+  return doc;
 }
 
 std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {

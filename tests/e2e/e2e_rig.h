@@ -52,5 +52,8 @@ class E2eRig {
               int timeout_ms);
 };
 
+/// The data document in `text`; a text that does not parse fails the test.
+Json::Value ParseDocument(const std::string& text);
+
 /// Lines of `text` that contain `part`.
 std::vector<std::string> LinesWith(const std::string& text, const std::string& part);

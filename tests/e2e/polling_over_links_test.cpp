@@ -23,15 +23,6 @@ double Scaled(std::uint16_t raw, float divisor) {
   return static_cast<double>(static_cast<float>(raw) / divisor);
 }
 
-Json::Value ParseDocument(const std::string& text) {
-  Json::Value doc;
-  Json::CharReaderBuilder builder;
-  std::string why;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &doc, &why)) << why;
-  return doc;
-}
-
 class RoundOverLink : public testing::TestWithParam<Transport> {
  protected:
   E2eRig rig;

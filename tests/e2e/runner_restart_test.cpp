@@ -20,15 +20,6 @@
 
 namespace {
 
-Json::Value ParseDocument(const std::string& text) {
-  Json::Value doc;
-  Json::CharReaderBuilder builder;
-  std::string why;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &doc, &why)) << why;
-  return doc;
-}
-
 std::vector<std::string> Temporaries(const E2eRig& rig) {
   std::vector<std::string> names = rig.Files();
   names.erase(std::remove_if(names.begin(), names.end(),
