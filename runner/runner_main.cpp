@@ -220,7 +220,7 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
     char cwd[4096];
     std::cerr << "zarvox-runner: no signal map found in "
               << (getcwd(cwd, sizeof cwd) ? cwd : "the working directory") << " (looked for "
-              << looked_for << "); the device reports no alarms without one" << std::endl;
+              << looked_for << ")" << std::endl;
   }
   if (init != 0) {
     return Fail(kExitUsage, "InitSetting returned " + std::to_string(init) + ": " +

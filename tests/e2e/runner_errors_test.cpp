@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--rounds: bad value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Without a signal map the device polls but reports no alarm: the runner
-// says so at start, with where it looked.
+// Without a signal map the device polls without its alarms: the runner says
+// so at start, with where it looked.
 TEST(RunnerStart, SaysWhenNoSignalMapWasFound) {
   E2eRig rig;
   ASSERT_TRUE(rig.StartSim(Transport::kTcp, {}));
@@ -78,9 +78,7 @@ TEST(RunnerStart, SaysWhenNoSignalMapWasFound) {
   const auto lines = LinesWith(run.err, "zarvox-runner: no signal map found in " + rig.dir +
                                             " (looked for ./ini/5156.yaml, ./ini/5156.ini, ");
   ASSERT_EQ(lines.size(), 1u) << run.err;
-  EXPECT_NE(lines[0].find("./ini/norval/zarvox.ini); the device reports no alarms without one"),
-            std::string::npos)
-      << lines[0];
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 24), "./ini/norval/zarvox.ini)") << lines[0];
   // The plug-in's own lines still reach the diagnostics.
   EXPECT_NE(ReadFileText(rig.Path("diagnostics.txt")).find("ini not found"), std::string::npos);
 
