@@ -82,7 +82,7 @@ void PrintTo(const WriteReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class MalformedWriteReply : public testing::TestWithParam<WriteReplyCase> {};
 
-TEST_P(MalformedWriteReply, LeavesTheWritePending) {
+TEST_P(MalformedWriteReply, IsNoEchoOfTheWrite) {
   const WriteReplyCase& c = GetParam();
   E2eRig rig;
   std::vector<std::string> sim_args = {"--fault-count", "1"};  // the write only
@@ -92,7 +92,7 @@ TEST_P(MalformedWriteReply, LeavesTheWritePending) {
   ASSERT_EQ(run.status, 0) << run.err;
   const auto outcome = LinesWith(run.log, "write register 10 (1 value)");
   ASSERT_EQ(outcome.size(), 1u) << run.log;
-  EXPECT_NE(outcome[0].find("result -1, pending"), std::string::npos) << outcome[0];
+  EXPECT_NE(outcome[0].find("result -1, no echo arrived"), std::string::npos) << outcome[0];
   EXPECT_NE(outcome[0].find(std::string("write register 10 = 501: ") + c.failure),
             std::string::npos)
       << outcome[0];
