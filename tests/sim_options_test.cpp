@@ -34,6 +34,9 @@ void ExpectSame(const SimOptions& got, const SimOptions& want) {
   EXPECT_EQ(g.exception_code, w.exception_code);
   EXPECT_EQ(g.bad_echo, w.bad_echo);
   EXPECT_EQ(g.vanish_ms, w.vanish_ms);
+  EXPECT_EQ(g.reply_unit, w.reply_unit);
+  EXPECT_EQ(g.reply_protocol, w.reply_protocol);
+  EXPECT_EQ(g.mbap_excess, w.mbap_excess);
 }
 
 class SimCommandLine : public testing::TestWithParam<SimOptionsCase> {};
@@ -105,6 +108,30 @@ INSTANTIATE_TEST_SUITE_P(
                          o.faults.exception_code = 2;
                        },
                        ""},
+        SimOptionsCase{"false_headers",
+                       {"--tcp", "0", "--reply-unit", "0", "--reply-protocol", "256",
+                        "--mbap-excess", "255"},
+                       [](SimOptions& o) {
+                         Tcp(o);
+                         o.faults.reply_unit = 0;
+                         o.faults.reply_protocol = 256;
+                         o.faults.mbap_excess = 255;
+                       },
+                       ""},
+        SimOptionsCase{"rtu_other_slave", {"--pty", "--reply-unit", "255"},
+                       [](SimOptions& o) {
+                         o.transport = SimOptions::Transport::kPty;
+                         o.faults.reply_unit = 255;
+                       },
+                       ""},
+        SimOptionsCase{"reply_unit_256", {"--tcp", "0", "--reply-unit", "256"}, Tcp,
+                       "--reply-unit: bad value '256'"},
+        SimOptionsCase{"protocol_zero", {"--tcp", "0", "--reply-protocol", "0"}, Tcp,
+                       "--reply-protocol: bad value '0'"},
+        SimOptionsCase{"mbap_excess_zero", {"--tcp", "0", "--mbap-excess", "0"}, Tcp,
+                       "--mbap-excess: bad value '0'"},
+        SimOptionsCase{"mbap_over_rtu", {"--pty", "--mbap-excess", "1"}, Tcp,
+                       "--reply-protocol and --mbap-excess need --tcp"},
         SimOptionsCase{"exception_default_code", {"--tcp", "0", "--exception-at", "1500"},
                        [](SimOptions& o) {
                          Tcp(o);
