@@ -27,14 +27,14 @@ stage() {  # stage NAME COMMAND...: runs a stage and prints how long it took
 
 native() {
   scripts/install-deps.sh native
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_WERROR=ON >/dev/null
   cmake --build "$build" -j "$jobs"
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
 }
 
 sanitize() {
   scripts/install-deps.sh native
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_SANITIZE=address,undefined >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_WERROR=ON -DZARVOX_SANITIZE=address,undefined >/dev/null
   cmake --build build-asan -j "$jobs"
   # Leaks are reported at exit; every report ends the test with a failure.
   ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
@@ -44,7 +44,7 @@ sanitize() {
 
 arm() {
   scripts/install-deps.sh arm
-  cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake >/dev/null
   cmake --build build-arm -j "$jobs"
   # The end-to-end tests (label e2e) start the simulator and the runner as
@@ -56,7 +56,7 @@ arm() {
 
 fuzz() {
   scripts/install-deps.sh fuzz
-  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_WERROR=ON \
     -DZARVOX_BUILD_FUZZERS=ON -DZARVOX_SANITIZE=address,undefined >/dev/null
   cmake --build build-fuzz -j "$jobs" --target fuzzers
   ZARVOX_FUZZ_BUILD_DIR=build-fuzz scripts/fuzz.sh
@@ -67,7 +67,7 @@ fuzz() {
 bench() {
   local dir=${ZARVOX_BENCH_BUILD_DIR:-build-bench} piece
   scripts/install-deps.sh native
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_BUILD_BENCHMARKS=ON \
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_WERROR=ON -DZARVOX_BUILD_BENCHMARKS=ON \
         -DZARVOX_BUILD_TESTS=OFF >/dev/null
   cmake --build "$dir" -j "$jobs" --target zarvox_bench instruction_probe heap_probe
   "$dir/bench/zarvox_bench" --benchmark_min_time=0.000001
