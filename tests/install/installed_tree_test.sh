@@ -28,7 +28,7 @@ system_libs="libstdc++ libm libgcc_s libc libdl libpthread"
 declare -A needed=(
   [lib/zarvox/libzarvox.so]="$host_soname libjsoncpp libyaml-cpp libboost_date_time $system_libs"
   [lib/$host_soname]="libjsoncpp libmodbus libboost_date_time $system_libs"
-  [bin/zarvox-runner]="$host_soname libjsoncpp $system_libs"
+  [bin/zarvox-runner]="$host_soname libjsoncpp libboost_date_time $system_libs"
   [bin/zarvox-sim]="libmodbus $system_libs"
 )
 # The host library is what the plug-in and the runner bind to by soname.
