@@ -18,6 +18,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include "core/document_lock.h"
 #include "core/zarvox.h"
 
 namespace {
@@ -118,10 +119,11 @@ int zarvox::SignalCommand(int code, const void* in, int in_len, void* out, int o
 }
 
 int zarvox::GetJsonText(void* out, int out_size, int& out_len) {
+  DocumentLock::RefuseIfHeldHere(json_mutex_holder_, "DeviceIoControl(801)");
   GenJsonData();  // takes json_mutex_ itself, so the lock follows it
   std::string text;
   {
-    std::lock_guard<std::mutex> lock(json_mutex_);
+    const DocumentLock lock(json_mutex_, json_mutex_holder_, "DeviceIoControl(801)");
     text = Json::FastWriter().write(json_data_);
   }
   out_len = static_cast<int>(text.size());
@@ -133,6 +135,7 @@ int zarvox::GetJsonText(void* out, int out_size, int& out_len) {
 // The address takes a pointer's width: 4 bytes on the 32-bit target, and the
 // whole pointer wherever it is wider.
 int zarvox::GetJsonPointer(void* out, int out_size, int& out_len) {
+  DocumentLock::RefuseIfHeldHere(json_mutex_holder_, "DeviceIoControl(803)");
   GenJsonData();
   const Json::Value* document = &json_data_;
   out_len = static_cast<int>(sizeof document);

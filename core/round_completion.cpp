@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/document_lock.h"
 #include "core/uni_data_device.h"
 #include "host/ttime.h"
 
@@ -35,7 +36,7 @@ void UniDataDevice<DataT, ProtocolT, DataId>::RoundDone() {
 template <class DataT, class ProtocolT, int DataId>
 void UniDataDevice<DataT, ProtocolT, DataId>::RunRuleOnDocument(void (UniDataDevice::*rule)()) {
   GenJsonData();
-  std::lock_guard<std::mutex> lock(json_mutex_);
+  const DocumentLock lock(json_mutex_, json_mutex_holder_, "the threshold rules");
   (this->*rule)();
 }
 

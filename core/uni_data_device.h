@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <boost/date_time/posix_time/ptime.hpp>
@@ -53,6 +55,8 @@ class UniDataDevice : public ProtocolT {
   std::map<std::string, SignalThreshold> low2_threshold_map_;
   boost::posix_time::ptime json_time_;                     ///< update_time_ last rendered
   std::mutex json_mutex_;                                  ///< guards json_data_
+  /// The thread that holds json_mutex_ (none when free); taken only through DocumentLock.
+  std::atomic<std::thread::id> json_mutex_holder_{std::thread::id()};
   Json::Value json_data_;                                  ///< the data document
   std::map<std::string, std::pair<std::string, std::string>> ai_map_;  ///< "AI": member -> (id, name)
   DeviceClock clock_;                                      ///< where time comes from

@@ -1,11 +1,12 @@
 // zarvox::GenJsonData: brings the data document up to date with the record.
 
+#include "core/document_lock.h"
 #include "core/zarvox.h"
 
 void zarvox::GenJsonData() {
   // Held for the whole rendering, so a reader that holds it sees the document
   // either before a round or with all of it.
-  std::lock_guard<std::mutex> lock(json_mutex_);
+  const DocumentLock lock(json_mutex_, json_mutex_holder_, "GenJsonData");
   if (update_time_ == json_time_) return;
   // Taken before the first write: a rendering that throws is not tried again
   // for the same round.

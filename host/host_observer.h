@@ -10,6 +10,13 @@
 /// Receives what a device hands to the host: records, alarms, reports, and
 /// the port and Modbus events. The default does nothing; the runner prints,
 /// tests record. Every call gets the device's arguments unchanged.
+///
+/// Re-entry: OnCheckThreshold, OnCheckThresholdBool and OnCheckAOReport can
+/// run while the device holds its document mutex. A handler may not fetch
+/// that device's document from inside them (GenJsonData, DeviceIoControl
+/// 801 or 803 on the same thread): the device throws std::logic_error, which
+/// ends the round as any exception from a host call does. Fetch the document
+/// after the round instead.
 class KVARO_HOST_API HostObserver {
  public:
   virtual ~HostObserver() = default;

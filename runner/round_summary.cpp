@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include <json/writer.h>
+
 namespace {
 
 const std::string kCellPrefix = "V-BUS-1 ";
@@ -29,16 +31,13 @@ int CellNumber(const std::string& key) {
   return std::atoi(key.c_str() + kCellPrefix.size());
 }
 
+// A value as the document's text has it: an integer stays an integer and a
+// real keeps every digit the document gives it.
 std::string Text(const Json::Value& v) {
-  std::ostringstream out;
-  if (v.isDouble()) {
-    out << v.asDouble();
-  } else if (v.isString()) {
-    out << v.asString();
-  } else {
-    out << v.toStyledString().substr(0, v.toStyledString().size() - 1);
-  }
-  return out.str();
+  if (v.isString()) return v.asString();
+  Json::StreamWriterBuilder compact;
+  compact["indentation"] = "";
+  return Json::writeString(compact, v);
 }
 
 }  // namespace

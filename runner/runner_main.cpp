@@ -2,10 +2,14 @@
 // device from a settings file and polls it over the configured Modbus link.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -16,11 +20,17 @@
 
 #include <json/reader.h>
 
+#include "host/rtu_link.h"
+#include "host/tcp_link.h"
 #include "runner/cache_file.h"
+#include "runner/descriptor_writing.h"
+#include "runner/diagnostics_spool.h"
 #include "runner/plugin_loader.h"
 #include "runner/round_summary.h"
 #include "runner/runner_host.h"
 #include "runner/runner_options.h"
+#include "runner/signal_map_search.h"
+#include "runner/write_outcome.h"
 
 namespace {
 
@@ -43,26 +53,21 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
-void WriteAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
 // The plug-in writes its diagnostic lines to standard output; they go to
-// `path` (or standard error) and the runner keeps the real standard output
-// for its own. Returns the runner's output descriptor, -1 on failure.
-int SeparateDiagnostics(const std::string& path, std::string& error) {
+// `path`, to standard error when verbose, or nowhere, and the runner keeps
+// the real standard output for its own. Returns the runner's output
+// descriptor, -1 on failure.
+int SeparateDiagnostics(const std::string& path, bool verbose, std::string& error) {
   std::cout.flush();
   const int out = dup(STDOUT_FILENO);
-  const int target = path.empty() ? dup(STDERR_FILENO)
-                                  : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int target = -1;
+  if (!path.empty()) {
+    target = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } else if (verbose) {
+    target = dup(STDERR_FILENO);
+  } else {
+    target = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  }
   if (out == -1 || target == -1 || dup2(target, STDOUT_FILENO) == -1) {
     error = "diagnostics " + path + ": " + std::strerror(errno);
     return -1;
@@ -75,11 +80,20 @@ int SeparateDiagnostics(const std::string& path, std::string& error) {
 bool ReadSettings(const std::string& path, Json::Value& settings, std::string& error) {
   std::string text;
   bool missing = false;
-  if (!ReadWholeFile(path, text, missing, error)) return false;
+  if (!ReadWholeFile(path, text, missing, error)) {
+    error = "settings " + error;
+    return false;
+  }
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string why;
-  if (!reader->parse(text.data(), text.data() + text.size(), &settings, &why)) {
+  bool parsed = false;
+  try {
+    parsed = reader->parse(text.data(), text.data() + text.size(), &settings, &why);
+  } catch (const std::exception& e) {
+    why = e.what();  // the reader throws on nesting deeper than it allows
+  }
+  if (!parsed) {
     error = "settings " + path + " do not parse: " + why.substr(0, why.find('\n'));
     return false;
   }
@@ -107,15 +121,6 @@ bool FetchDocument(SPModbus& device, std::string& text) {
   return false;
 }
 
-const char* OutcomeText(int result) {
-  switch (result) {
-    case 1: return "confirmed";
-    case 3: return "not confirmed (echo differs)";
-    case -1: return "pending (no echo arrived)";
-    default: return "unknown";
-  }
-}
-
 void IssueWrite(SPModbus& device, RunnerHost& host, const RegisterWrite& write,
                 std::ostream& log) {
   std::vector<std::uint16_t> request;
@@ -129,11 +134,21 @@ void IssueWrite(SPModbus& device, RunnerHost& host, const RegisterWrite& write,
   device.ExecutePendingRequests();
   int result = 0;
   device.DeviceIoControl(kReportWriteOutcome, nullptr, 0, &result, sizeof result, out_len);
-  log << "write " << (write.multiple ? "registers " : "register ") << write.start << " ("
-      << write.values.size() << (write.values.size() == 1 ? " value" : " values")
-      << "): result " << result << ", " << OutcomeText(result);
-  if (!host.first_error().empty()) log << ": " << host.first_error();
-  log << std::endl;
+  // An exception reply leaves the link open; a timeout or a lost link closes it.
+  WriteDelivery delivery = WriteDelivery::kAnswered;
+  if (host.first_error_not_sent()) {
+    delivery = WriteDelivery::kNotSent;
+  } else if (!host.first_error().empty()) {
+    delivery = device.link() != nullptr && device.link()->IsOpen() ? WriteDelivery::kRefused
+                                                                   : WriteDelivery::kNoReply;
+  }
+  const std::string line =
+      std::string("write ") + (write.multiple ? "registers " : "register ") +
+      std::to_string(write.start) + " (" + std::to_string(write.values.size()) +
+      (write.values.size() == 1 ? " value" : " values") + "): result " + std::to_string(result) +
+      ", " + DescribeWriteOutcome(result, delivery, host.first_error());
+  log << line << std::endl;
+  std::cerr << "zarvox-runner: " << line << std::endl;
 }
 
 void Pause(int ms) {
@@ -143,31 +158,70 @@ void Pause(int ms) {
   }
 }
 
+int LinkTimeoutMs(const Json::Value& link) {
+  const Json::Value& timeout = link["timeout_ms"];
+  if (timeout.isInt()) return timeout.asInt();
+  return link["type"].asString() == "rtu" ? RtuSettings().timeout_ms : TcpSettings().timeout_ms;
+}
+
+bool SerialDeviceMissing(const Json::Value& link) {
+  struct stat info {};
+  return link["type"].asString() == "rtu" && stat(link["device"].asString().c_str(), &info) != 0 &&
+         (errno == ENOENT || errno == ENOTDIR);
+}
+
 // `library` outlives the call: an exception from the device may carry code of it.
 int Run(const RunnerOptions& options, PluginLibrary& library) {
   std::string error;
   Json::Value settings;
   if (!ReadSettings(options.settings, settings, error)) return Fail(kExitUsage, error);
+  // A cache that is there but cannot be read will not be written either.
+  std::string cached;
+  bool have_cache = false;
+  if (!options.cache.empty()) {
+    bool missing = false;
+    have_cache = ReadWholeFile(options.cache, cached, missing, error);
+    if (!have_cache && !missing) return Fail(kExitUsage, "cache " + error);
+  }
 
   std::ofstream log_file;
   if (!options.log.empty()) {
     log_file.open(options.log, std::ios::out | std::ios::trunc);
     if (!log_file) return Fail(kExitUsage, "log " + options.log + ": cannot be written");
   }
-  std::ostream& log = options.log.empty() ? std::cerr : log_file;
+  std::ostream no_log(nullptr);  // takes every line and keeps none
+  std::ostream& log = !options.log.empty() ? log_file : options.verbose ? std::cerr : no_log;
 
-  const int out = SeparateDiagnostics(options.diagnostics, error);
+  const int out = SeparateDiagnostics(options.diagnostics, options.verbose, error);
   if (out == -1) return Fail(kExitUsage, error);
 
   if (!library.Load(options.plugin, error)) return Fail(kExitFailed, error);
   std::unique_ptr<SPModbus> device = library.CreateDevice(error);
   if (!device) return Fail(kExitFailed, error);
 
-  RunnerHost host(log, options.cache);
+  // A runner killed mid-write leaves its temporary files; this start is the
+  // first chance to take them away.
+  for (const std::string& file : {options.cache, options.document}) {
+    if (file.empty() || file == "-") continue;
+    for (const std::string& left : RemoveLeftoverTemporaries(file)) {
+      log << "removed " << left << ", left by an earlier run" << std::endl;
+    }
+  }
+
+  RunnerHost host(log, options.log_every_report ? LogDetail::kEveryReport : LogDetail::kChanges,
+                  options.cache);
   device->SetHostObserver(&host);
   device->Init(std::weak_ptr<KvaroController>(), options.data_id, settings);
   device->InitV(nullptr, options.data_id, settings);
+  DiagnosticsSpool spool;  // the plug-in's lines say whether it found a signal map
   const int init = device->InitSetting(settings);
+  std::string looked_for;
+  if (NoSignalMapFound(spool.Release(), looked_for)) {
+    char cwd[4096];
+    std::cerr << "zarvox-runner: no signal map found in "
+              << (getcwd(cwd, sizeof cwd) ? cwd : "the working directory") << " (looked for "
+              << looked_for << ")" << std::endl;
+  }
   if (init != 0) {
     return Fail(kExitUsage, "InitSetting returned " + std::to_string(init) + ": " +
                                 (device->port_error().empty() ? "see the diagnostics"
@@ -176,45 +230,77 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
   if (device->link() == nullptr) {
     return Fail(kExitUsage, "settings " + options.settings + " have no \"link\" to poll over");
   }
-  if (device->OpenPort() != 0) return Fail(kExitFailed, device->port_error());
-
-  if (!options.cache.empty()) {
-    std::string cached;
-    bool missing = false;
-    if (ReadWholeFile(options.cache, cached, missing, error)) {
-      const int taken = device->LoadFromCache(cached);
-      log << "cache " << options.cache << ": " << cached.size() << " bytes "
-          << (taken ? "loaded" : "not taken") << std::endl;
-    } else if (!missing) {
-      log << "cache not read: " << error << std::endl;
-    }
+  // A monitor that does not answer yet is a condition of the run, not of the
+  // start: the rounds keep trying. Only a serial device that is not there
+  // cannot come right by waiting.
+  const Json::Value& link = settings["link"];
+  const int retry_ms = std::max(options.interval_ms, LinkTimeoutMs(link));
+  bool last_failed = device->OpenPort() != 0;
+  if (last_failed) {
+    if (SerialDeviceMissing(link)) return Fail(kExitFailed, device->port_error());
+    std::cerr << "zarvox-runner: " << device->port_error() << "; trying again every "
+              << retry_ms << " ms" << std::endl;
   }
 
-  for (const RegisterWrite& write : options.writes) IssueWrite(*device, host, write, log);
+  // The cached record completes a round and is rendered under the time of
+  // the load; a document is kept for a round that ends in the same second as
+  // the last rendering, so a first poll in that second would leave the
+  // cached values under the new round's time. The first poll waits for the
+  // next second.
+  std::time_t cache_loaded_at = 0;
+  if (have_cache) {
+    const int taken = device->LoadFromCache(cached);
+    if (taken) cache_loaded_at = std::time(nullptr);
+    log << "cache " << options.cache << ": " << cached.size() << " bytes "
+        << (taken ? "loaded" : "not taken") << std::endl;
+  }
 
+  bool writes_pending = !options.writes.empty();
   int completed = 0;
   int round = 0;
   for (; !g_stop && (options.rounds == 0 || round < options.rounds); ++round) {
-    if (round > 0) {
+    // After a failure wait at least the link's timeout, so that an outage
+    // costs a round per timeout and not a round per refused connection.
+    if (last_failed) {
+      Pause(retry_ms);
+    } else if (round > 0) {
       Pause(options.interval_ms);
-      if (g_stop) break;
+    } else if (cache_loaded_at != 0) {
+      while (!g_stop && std::time(nullptr) <= cache_loaded_at) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     }
+    if (g_stop) break;
     const auto begin = std::chrono::steady_clock::now();
     host.BeginRound();
-    device->RefreshStatus();
-    device->ExecutePendingRequests();
+    last_failed = true;
+    // The writes go out once, before the first round that reaches the monitor.
+    if (writes_pending && device->OpenPort() == 0) {
+      for (const RegisterWrite& write : options.writes) IssueWrite(*device, host, write, log);
+      writes_pending = false;
+      host.BeginRound();
+    }
+    if (!writes_pending) {
+      device->RefreshStatus();
+      device->ExecutePendingRequests();
+    }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - begin)
                         .count();
     if (!host.round_completed()) {
+      const std::string& why = writes_pending ? device->port_error() : host.first_error();
       std::cerr << "zarvox-runner: round " << round + 1 << " failed after " << ms
-                << " ms: " << (host.first_error().empty() ? "no reply" : host.first_error())
-                << std::endl;
+                << " ms: " << (why.empty() ? "no reply" : why) << std::endl;
       continue;
     }
+    last_failed = false;
     ++completed;
-    std::cerr << "zarvox-runner: round " << round + 1 << " completed in " << ms << " ms"
-              << std::endl;
+    const int active = host.active_alarms();
+    std::cerr << "zarvox-runner: round " << round + 1 << " completed in " << ms << " ms, "
+              << active << (active == 1 ? " active alarm" : " active alarms") << std::endl;
+    if (!host.cache_error().empty()) {
+      std::cerr << "zarvox-runner: cache not written: " << host.cache_error() << std::endl;
+    }
     if (options.document.empty() && !options.summary) continue;
     std::string text;
     if (!FetchDocument(*device, text)) {

@@ -1,58 +1,71 @@
 #include "runner/runner_options.h"
 
-#include <cstdlib>
-#include <sstream>
+#include <climits>
+#include <string_view>
+
+#include "cli/number_parsing.h"
 
 const char kRunnerUsage[] =
     "usage: zarvox-runner --plugin LIB --settings FILE [options]\n"
     "Loads a device plug-in, creates one device and polls it round after round.\n"
+    "Standard error holds one line per round (its outcome, how long it took and\n"
+    "the alarms active after it), the outcome of each write, and errors.\n"
     "\n"
     "  --plugin LIB           plug-in library to load (e.g. build/plugin/libzarvox.so)\n"
     "  --settings FILE        device settings, a JSON object with \"link\" (the Modbus\n"
     "                         link, see README), \"appSetting\" and \"thresholdSetting\"\n"
     "  --data-id N            the device's data id (default 5156)\n"
-    "  --rounds N             poll N rounds, then stop (default 0: until SIGINT/SIGTERM)\n"
-    "  --interval-ms MS       pause between two rounds (default 1000)\n"
+    "  --rounds N             poll N rounds, then stop (default 0: until SIGINT/SIGTERM);\n"
+    "                         a round that cannot reach the monitor counts\n"
+    "  --interval-ms MS       pause between two rounds (default 1000; after a failed\n"
+    "                         round at least the link's timeout_ms)\n"
     "  --document FILE|-      after each round write the data document (code 801) to\n"
     "                         FILE (replaced whole) or to standard output\n"
     "  --summary              after each round print a short readable summary to\n"
     "                         standard output\n"
-    "  --log FILE             alarm and report lines (default standard error)\n"
-    "  --diagnostics FILE     the plug-in's own diagnostic lines (default standard\n"
-    "                         error, so standard output holds only the runner's output)\n"
+    "  --log FILE             alarm lines: each alarm that becomes active or returns\n"
+    "                         to normal, the writes' outcomes and the failed requests\n"
+    "                         (default: no log)\n"
+    "  --log-every-report     the log holds every alarm report of every round, the\n"
+    "                         value reports and the records sent as well\n"
+    "  --diagnostics FILE     the plug-in's own diagnostic lines (default: none)\n"
+    "  --verbose              the log and the diagnostic lines that have no file go\n"
+    "                         to standard error\n"
     "  --cache FILE           hand an existing record in FILE to the device at start,\n"
     "                         and replace FILE with every record the device stores\n"
     "  --write-register REG=VALUE\n"
-    "                         before the first round write one register (code 206)\n"
-    "                         and report the outcome\n"
+    "                         before the first round that reaches the monitor write\n"
+    "                         one register (code 206) and report the outcome\n"
     "  --write-registers REG=V1,V2,...\n"
     "                         the same for consecutive registers (code 210)\n"
     "  --help                 this text\n"
+    "Numbers are decimal, or hexadecimal after 0x.\n"
     "\n"
-    "Exit status: 0 done, 1 the plug-in or the link failed, 2 bad options or\n"
-    "settings, 3 no round completed.\n";
+    "Exit status: 0 done, 1 the plug-in failed or the serial device does not\n"
+    "exist, 2 bad options or settings, 3 no round completed.\n";
 
 namespace {
 
-bool ToInt(const std::string& text, long low, long high, long& out) {
-  char* end = nullptr;
-  out = std::strtol(text.c_str(), &end, 0);
-  return !text.empty() && *end == '\0' && out >= low && out <= high;
-}
-
+// "REG=V1,V2,...": every item a number, none empty.
 bool ParseWrite(const std::string& text, bool multiple, RegisterWrite& write) {
   const auto eq = text.find('=');
-  long value = 0;
-  if (eq == std::string::npos || !ToInt(text.substr(0, eq), 0, 65535, value)) return false;
-  write.multiple = multiple;
-  write.start = static_cast<int>(value);
-  std::istringstream list(text.substr(eq + 1));
-  std::string item;
-  while (std::getline(list, item, ',')) {
-    if (!ToInt(item, 0, 65535, value)) return false;
-    write.values.push_back(static_cast<std::uint16_t>(value));
+  if (eq == std::string::npos ||
+      !ParseNumber(std::string_view(text).substr(0, eq), 0, 65535, write.start)) {
+    return false;
   }
-  return multiple ? !write.values.empty() : write.values.size() == 1;
+  write.multiple = multiple;
+  std::size_t begin = eq + 1;
+  while (true) {
+    const auto comma = text.find(',', begin);
+    const std::string_view item =
+        std::string_view(text).substr(begin, comma == std::string::npos ? comma : comma - begin);
+    std::uint16_t value = 0;
+    if (!ParseNumber<std::uint16_t>(item, 0, 65535, value)) return false;
+    write.values.push_back(value);
+    if (comma == std::string::npos) break;
+    begin = comma + 1;
+  }
+  return multiple || write.values.size() == 1;
 }
 
 }  // namespace
@@ -65,8 +78,8 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& o, bool& help, std
       help = true;
       return true;
     }
-    if (opt == "--summary") {
-      o.summary = true;
+    if (opt == "--summary" || opt == "--verbose" || opt == "--log-every-report") {
+      (opt == "--summary" ? o.summary : opt == "--verbose" ? o.verbose : o.log_every_report) = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -74,21 +87,17 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& o, bool& help, std
       return false;
     }
     const std::string value = argv[++i];
-    long n = 0;
     bool ok = true;
     if (opt == "--plugin") {
       o.plugin = value;
     } else if (opt == "--settings") {
       o.settings = value;
     } else if (opt == "--data-id") {
-      ok = ToInt(value, 0, 0xFFFFFFFFL, n);
-      o.data_id = static_cast<unsigned int>(n);
+      ok = ParseNumber(value, 0u, UINT_MAX, o.data_id);
     } else if (opt == "--rounds") {
-      ok = ToInt(value, 0, 1L << 30, n);
-      o.rounds = static_cast<int>(n);
+      ok = ParseNumber(value, 0, 1 << 30, o.rounds);
     } else if (opt == "--interval-ms") {
-      ok = ToInt(value, 0, 86400000L, n);
-      o.interval_ms = static_cast<int>(n);
+      ok = ParseNumber(value, 0, 86400000, o.interval_ms);
     } else if (opt == "--document") {
       o.document = value;
     } else if (opt == "--log") {

@@ -19,8 +19,10 @@ struct RunnerOptions {
   int interval_ms = 1000;
   std::string document;            ///< file, "-" for standard output, "" for none
   bool summary = false;
-  std::string log;                 ///< alarms and reports; "" for standard error
-  std::string diagnostics;         ///< the plug-in's own lines; "" for standard error
+  std::string log;                 ///< alarm lines; "" for none (standard error if verbose)
+  bool log_every_report = false;   ///< every report in the log, not only changes of state
+  std::string diagnostics;         ///< the plug-in's own lines; "" for none (or as log)
+  bool verbose = false;            ///< the log and the diagnostics without a file to stderr
   std::string cache;               ///< record cache file; "" for none
   std::vector<RegisterWrite> writes;
 };

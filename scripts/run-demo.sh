@@ -39,7 +39,7 @@ status=0
 "$build/runner/zarvox-runner" --plugin "$build/plugin/libzarvox.so" \
   --settings "$out/settings.json" --rounds "$rounds" --interval-ms 1000 --summary \
   --document "$out/document.json" --cache "$out/record.bin" \
-  --log "$out/alarms.log" --diagnostics "$out/diagnostics.log" || status=$?
+  --log "$out/alarms.log" --log-every-report --diagnostics "$out/diagnostics.log" || status=$?
 
 echo
 echo "alarm reports: $(grep -c '^alarm ' "$out/alarms.log" || true) in $out/alarms.log; the active ones:"

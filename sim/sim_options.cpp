@@ -1,7 +1,8 @@
 #include "sim/sim_options.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "cli/number_parsing.h"
 
 const char kSimUsage[] =
     "usage: zarvox-sim (--pty | --rtu DEVICE | --tcp PORT) [options]\n"
@@ -37,18 +38,6 @@ const char kSimUsage[] =
     "  --max-seconds S     stop after S seconds (default 0: run until SIGINT/SIGTERM)\n"
     "  --help              this text\n";
 
-namespace {
-
-bool ToInt(const char* text, int low, int high, int& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < low || v > high) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
-}  // namespace
-
 bool ParseSimOptions(int argc, char** argv, SimOptions& o, bool& help, std::string& error) {
   help = false;
   FaultSettings& f = o.faults;
@@ -66,53 +55,53 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, bool& help, std::stri
       error = opt + ": unknown option or missing value";
       return false;
     }
-    const char* value = argv[++i];
+    const std::string_view value = argv[++i];
     bool ok = true;
     if (opt == "--rtu") {
       o.transport = SimOptions::Transport::kRtu;
       o.device = value;
     } else if (opt == "--tcp") {
       o.transport = SimOptions::Transport::kTcp;
-      ok = ToInt(value, 0, 65535, o.port);
+      ok = ParseNumber(value, 0, 65535, o.port);
     } else if (opt == "--bind") {
       o.bind = value;
     } else if (opt == "--baud") {
-      ok = ToInt(value, 1, 4000000, o.baud);
+      ok = ParseNumber(value, 1, 4000000, o.baud);
     } else if (opt == "--parity") {
-      ok = std::strlen(value) == 1 && std::strchr("NEO", value[0]) != nullptr;
-      o.parity = value[0];
+      ok = value.size() == 1 && std::strchr("NEO", value[0]) != nullptr;
+      if (ok) o.parity = value[0];
     } else if (opt == "--data-bits") {
-      ok = ToInt(value, 5, 8, o.data_bits);
+      ok = ParseNumber(value, 5, 8, o.data_bits);
     } else if (opt == "--stop-bits") {
-      ok = ToInt(value, 1, 2, o.stop_bits);
+      ok = ParseNumber(value, 1, 2, o.stop_bits);
     } else if (opt == "--slave") {
-      ok = ToInt(value, 1, 247, o.slave);
+      ok = ParseNumber(value, 1, 247, o.slave);
     } else if (opt == "--registers") {
       o.registers = value;
     } else if (opt == "--max-seconds") {
-      ok = ToInt(value, 0, 86400, o.max_seconds);
+      ok = ParseNumber(value, 0, 86400, o.max_seconds);
     } else if (opt == "--fault-from") {
-      ok = ToInt(value, 1, 1 << 30, f.from);
+      ok = ParseNumber(value, 1, 1 << 30, f.from);
     } else if (opt == "--fault-count") {
-      ok = ToInt(value, 0, 1 << 30, f.count);
+      ok = ParseNumber(value, 0, 1 << 30, f.count);
     } else if (opt == "--delay-ms") {
-      ok = ToInt(value, 0, 600000, f.delay_ms);
+      ok = ParseNumber(value, 0, 600000, f.delay_ms);
     } else if (opt == "--vanish-ms") {
-      ok = ToInt(value, 1, 600000, f.vanish_ms);
+      ok = ParseNumber(value, 1, 600000, f.vanish_ms);
     } else if (opt == "--exception-at") {
-      std::string text = value;
+      std::string text(value);
       const auto colon = text.find(':');
       if (colon != std::string::npos) {
-        ok = ToInt(text.substr(colon + 1).c_str(), 1, 255, f.exception_code);
+        ok = ParseNumber(std::string_view(text).substr(colon + 1), 1, 255, f.exception_code);
         text.erase(colon);
       }
-      ok = ok && ToInt(text.c_str(), 0, 65535, f.exception_at);
+      ok = ok && ParseNumber(std::string_view(text), 0, 65535, f.exception_at);
     } else {
       error = opt + ": unknown option";
       return false;
     }
     if (!ok) {
-      error = opt + ": bad value '" + value + "'";
+      error = opt + ": bad value '" + std::string(value) + "'";
       return false;
     }
   }

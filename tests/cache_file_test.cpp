@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -56,11 +60,61 @@ TEST_F(CacheFile, FailedReplacementLeavesTheTargetAndNoTemporaryFile) {
   EXPECT_FALSE(ReplaceFileAtomically(dir_ + "/no/such/dir/file", "x", 1, error));
 }
 
+// The pid of a process that has ended.
+pid_t PidOfAnEndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST_F(CacheFile, LeftoversOfEndedWritersGoTheRestStays) {
+  const std::string path = dir_ + "/record.bin";
+  const std::string ended = std::to_string(PidOfAnEndedProcess());
+  const struct {
+    std::string name;
+    bool removed;
+  } files[] = {
+      {"record.bin.tmp." + ended, true},
+      {"record.bin.tmp." + std::to_string(getpid()), true},  // an earlier process with our pid
+      {"record.bin.tmp." + std::to_string(getppid()), false},  // a live writer
+      {"record.bin", false},
+      {"record.bin.tmp.", false},
+      {"record.bin.tmp.0x10", false},
+      {"record.bin.tmp." + ended + ".x", false},
+      {"other.bin.tmp." + ended, false},
+      {"xrecord.bin.tmp." + ended, false},
+  };
+  for (const auto& f : files) std::ofstream(dir_ + "/" + f.name) << "x";
+  std::vector<std::string> removed = RemoveLeftoverTemporaries(path);
+  std::sort(removed.begin(), removed.end());
+  std::vector<std::string> expected;
+  for (const auto& f : files) {
+    EXPECT_EQ(std::filesystem::exists(dir_ + "/" + f.name), !f.removed) << f.name;
+    if (f.removed) expected.push_back(dir_ + "/" + f.name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(removed, expected);
+  // A directory that is not there holds no leftovers.
+  EXPECT_TRUE(RemoveLeftoverTemporaries(dir_ + "/none/record.bin").empty());
+}
+
 TEST_F(CacheFile, ReadingAMissingFileSaysItIsMissing) {
   std::string content, error;
   bool missing = false;
   EXPECT_FALSE(ReadWholeFile(dir_ + "/none", content, missing, error));
   EXPECT_TRUE(missing);
+}
+
+// A path that opens but cannot be read is an error that names the path and
+// the reason, never an empty content.
+TEST_F(CacheFile, ReadingADirectorySaysWhatThePathIs) {
+  std::string content = "kept", error;
+  bool missing = true;
+  EXPECT_FALSE(ReadWholeFile(dir_, content, missing, error));
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(error, dir_ + ": Is a directory");
+  EXPECT_EQ(content, "kept");
 }
 
 }  // namespace

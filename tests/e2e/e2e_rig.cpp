@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include <gtest/gtest.h>
+#include <json/reader.h>
 #include <json/writer.h>
 
 const char* TransportName(Transport t) { return t == Transport::kPty ? "pty" : "tcp"; }
@@ -53,19 +56,33 @@ bool E2eRig::StartSim(Transport transport, const std::vector<std::string>& args,
   return true;
 }
 
-E2eRig::Run E2eRig::RunRunner(const std::vector<std::string>& args, int timeout_ms) {
+std::string E2eRig::LinkSettings() const {
   Json::Value settings(Json::objectValue);
   settings["link"] = link;
   settings["appSetting"]["b_mode"] = "1";
-  return RunRunnerWith(Json::writeString(Json::StreamWriterBuilder(), settings), args, timeout_ms);
+  return Json::writeString(Json::StreamWriterBuilder(), settings);
+}
+
+E2eRig::Run E2eRig::RunRunner(const std::vector<std::string>& args, int timeout_ms) {
+  return RunRunnerWith(LinkSettings(), args, timeout_ms);
 }
 
 E2eRig::Run E2eRig::RunRunnerWith(const std::string& settings_text,
                                   const std::vector<std::string>& args, int timeout_ms) {
+  std::vector<std::string> argv = {"--log", "log.txt", "--diagnostics", "diagnostics.txt"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Execute(settings_text, argv, timeout_ms);
+}
+
+E2eRig::Run E2eRig::RunRunnerPlain(const std::vector<std::string>& args, int timeout_ms) {
+  return Execute(LinkSettings(), args, timeout_ms);
+}
+
+E2eRig::Run E2eRig::Execute(const std::string& settings_text, const std::vector<std::string>& args,
+                            int timeout_ms) {
   std::ofstream(Path("settings.json")) << settings_text;
-  std::vector<std::string> argv = {ZARVOX_RUNNER_PATH,  "--plugin",      ZARVOX_PLUGIN_PATH,
-                                   "--settings",        "settings.json", "--log",
-                                   "log.txt",           "--diagnostics", "diagnostics.txt"};
+  std::vector<std::string> argv = {ZARVOX_RUNNER_PATH, "--plugin", ZARVOX_PLUGIN_PATH,
+                                   "--settings", "settings.json"};
   argv.insert(argv.end(), args.begin(), args.end());
   ChildProcess runner;
   Run run;
@@ -84,6 +101,15 @@ std::vector<std::string> E2eRig::Files() const {
     names.push_back(entry.path().filename().string());
   }
   return names;
+}
+
+Json::Value ParseDocument(const std::string& text) {
+  Json::Value doc;
+  Json::CharReaderBuilder builder;
+  std::string why;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &doc, &why)) << why;
+  return doc;
 }
 
 std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {

@@ -34,6 +34,9 @@ class E2eRig {
   /// As RunRunner, with the settings given whole (or as raw text).
   Run RunRunnerWith(const std::string& settings_text, const std::vector<std::string>& args,
                     int timeout_ms = 30000);
+  /// As RunRunner without the log and diagnostics files: what a user who
+  /// gives only the plug-in and the settings sees.
+  Run RunRunnerPlain(const std::vector<std::string>& args, int timeout_ms = 30000);
 
   std::string Path(const std::string& name) const { return dir + "/" + name; }
   /// Names of the files in the working directory.
@@ -42,7 +45,15 @@ class E2eRig {
   std::string dir;
   Json::Value link;
   ChildProcess sim;
+
+ private:
+  std::string LinkSettings() const;
+  Run Execute(const std::string& settings_text, const std::vector<std::string>& argv,
+              int timeout_ms);
 };
+
+/// The data document in `text`; a text that does not parse fails the test.
+Json::Value ParseDocument(const std::string& text);
 
 /// Lines of `text` that contain `part`.
 std::vector<std::string> LinesWith(const std::string& text, const std::string& part);

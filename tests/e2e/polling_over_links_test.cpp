@@ -23,15 +23,6 @@ double Scaled(std::uint16_t raw, float divisor) {
   return static_cast<double>(static_cast<float>(raw) / divisor);
 }
 
-Json::Value ParseDocument(const std::string& text) {
-  Json::Value doc;
-  Json::CharReaderBuilder builder;
-  std::string why;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &doc, &why)) << why;
-  return doc;
-}
-
 class RoundOverLink : public testing::TestWithParam<Transport> {
  protected:
   E2eRig rig;
@@ -39,7 +30,8 @@ class RoundOverLink : public testing::TestWithParam<Transport> {
 
 TEST_P(RoundOverLink, DocumentCacheAndAlarmsHoldTheSimulatorsRegisters) {
   ASSERT_TRUE(rig.StartSim(GetParam(), {}));
-  const auto run = rig.RunRunner({"--rounds", "1", "--document", "doc.json", "--cache", "cache.bin"});
+  const auto run = rig.RunRunner({"--rounds", "1", "--document", "doc.json", "--cache", "cache.bin",
+                                  "--log-every-report"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("round 1 completed"), std::string::npos) << run.err;
   const std::vector<std::uint16_t> regs = DefaultRegisterImage();
@@ -114,6 +106,39 @@ TEST_P(RoundOverLink, DocumentCacheAndAlarmsHoldTheSimulatorsRegisters) {
   }
   EXPECT_EQ(static_cast<int>(reported.size()), configured);
   EXPECT_GT(configured, 0);
+}
+
+// Given only the plug-in and the settings, the runner prints one line a round
+// and its last line, and keeps the plug-in's lines and the alarm reports to
+// itself; --verbose sends those to standard error; a log holds the changes.
+TEST_P(RoundOverLink, DefaultOutputIsOneLineARound) {
+  ASSERT_TRUE(rig.StartSim(GetParam(), {}));
+  const auto plain = rig.RunRunnerPlain({"--rounds", "2", "--interval-ms", "0"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "");
+  const std::regex expected(
+      "zarvox-runner: round 1 completed in [0-9]+ ms, 3 active alarms\n"
+      "zarvox-runner: round 2 completed in [0-9]+ ms, 3 active alarms\n"
+      "zarvox-runner: 2 rounds, 2 completed\n");
+  EXPECT_TRUE(std::regex_match(plain.err, expected)) << plain.err;
+
+  const auto verbose = rig.RunRunnerPlain({"--rounds", "1", "--verbose"});
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_EQ(verbose.out, "");
+  EXPECT_FALSE(LinesWith(verbose.err, "rvSize is").empty()) << verbose.err;
+  EXPECT_EQ(LinesWith(verbose.err, " level 2 ACTIVE").size(), 3u) << verbose.err;
+
+  // Two rounds of the same registers: the log has the three alarms that
+  // became active in the first, and nothing of the second.
+  const auto logged = rig.RunRunner({"--rounds", "2", "--interval-ms", "0"});
+  ASSERT_EQ(logged.status, 0) << logged.err;
+  const auto alarms = LinesWith(logged.log, "alarm ");
+  EXPECT_EQ(alarms.size(), std::size(kDefaultCellAlarms)) << logged.log;
+  for (const DefaultCellAlarm& a : kDefaultCellAlarms) {
+    EXPECT_EQ(LinesWith(logged.log, CellAlarmName(a.cell, a.bit) + " [").size(), 1u)
+        << logged.log;
+  }
+  EXPECT_TRUE(LinesWith(logged.log, "normal").empty()) << logged.log;
 }
 
 TEST_P(RoundOverLink, SummaryNamesTheActiveCellAlarms) {
@@ -251,12 +276,39 @@ TEST(RunnerWrites, CountsModbusDoesNotAllowAreRefusedNotSent) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(LinesWith(run.log, "modbus request refused: write 124 registers from 10").empty())
       << run.log;
-  EXPECT_FALSE(LinesWith(run.log, "result -1, pending").empty()) << run.log;
+  EXPECT_FALSE(LinesWith(run.log, "result -1, not sent: write 124 registers from 10 refused")
+                   .empty())
+      << run.log;
   const std::string cache = ReadFileText(rig.Path("cache.bin"));
   ASSERT_EQ(cache.size(), kRecordSize);
   std::uint16_t word = 0;
   std::memcpy(&word, cache.data() + kRegisterImageOffset + 2 * 10, 2);
   EXPECT_EQ(word, DefaultRegisterImage()[10]);
+}
+
+// A write without an echo says why none came: the monitor refused it, or
+// nothing answered.
+TEST(RunnerWrites, AWriteWithoutAnEchoSaysWhy) {
+  const struct {
+    std::vector<std::string> sim_args;
+    const char* write;
+    const char* outcome;
+  } cases[] = {
+      {{}, "5000=1",
+       "write register 5000 (1 value): result -1, refused by the monitor: write register 5000 = "
+       "1: Illegal data address"},
+      {{"--fault-count", "1", "--drop"}, "10=1",
+       "write register 10 (1 value): result -1, no echo arrived: write register 10 = 1: "
+       "Connection timed out"},
+  };
+  for (const auto& c : cases) {
+    E2eRig rig;
+    ASSERT_TRUE(rig.StartSim(Transport::kTcp, c.sim_args));
+    const auto run = rig.RunRunner({"--write-register", c.write, "--rounds", "1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(LinesWith(run.log, " (1 value): result"), std::vector<std::string>{c.outcome})
+        << run.log;
+  }
 }
 
 TEST(RunnerDocument, GoesToStandardOutputAsOneLine) {
