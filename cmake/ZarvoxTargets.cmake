@@ -10,7 +10,8 @@ if(ZARVOX_SANITIZE)
                       -fno-sanitize-recover=all -D_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=${ZARVOX_SANITIZE})
   # GCC's flow analysis misjudges instrumented library code (std::regex
-  # internals) as maybe uninitialized; the plain builds keep it an error.
+  # internals) as maybe uninitialized; the plain builds keep it an error
+  # under ZARVOX_WERROR.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-error=maybe-uninitialized)
   endif()
@@ -25,8 +26,13 @@ if(ZARVOX_BUILD_FUZZERS)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Warnings are always on; they are errors only when asked (our CI asks), so a
+# user's newer compiler with a new warning still builds the plug-in.
 function(zarvox_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ZARVOX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # zarvox_add_test(NAME SOURCES... [LIBS ...]): a GoogleTest executable under ctest.

@@ -12,7 +12,7 @@ build=${ZARVOX_BUILD_DIR:-build}
 out=$build/demo
 
 scripts/install-deps.sh native
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zarvox zarvox-runner zarvox-sim
 mkdir -p "$out"
 

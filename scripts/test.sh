@@ -2,13 +2,16 @@
 # Builds everything and runs every test: the command the README gives and CI runs.
 # Installs the Debian packages it needs when they are missing.
 #
-# Usage: scripts/test.sh [STAGE...]   (default: native bench sanitize arm fuzz)
-#   native    the suite, built as the plug-in is shipped             (build/)
+# Usage: scripts/test.sh [STAGE...]   (default: native buildtypes bench sanitize arm fuzz)
+#   native    the suite, built as the plug-in is shipped (Release),
+#             with the installed tree run once                       (build/)
+#   buildtypes  the shipped targets in every other build type, with
+#             GCC and with clang, nothing run                (build-types/)
 #   bench     the benchmarks and measuring drivers, each run once  (build-bench/)
 #   sanitize  the suite under AddressSanitizer, LeakSanitizer and
 #             UndefinedBehaviorSanitizer; any report fails            (build-asan/)
-#   arm       cross-built for arm-linux-gnueabihf, run under qemu-arm,
-#             all but the end-to-end tests (label e2e)              (build-arm/)
+#   arm       cross-built for arm-linux-gnueabihf in Release, run under
+#             qemu-arm, all but the end-to-end tests (label e2e)    (build-arm/)
 #   fuzz      the libFuzzer targets, each for ZARVOX_FUZZ_SECONDS
 #             (default 60), all at once                               (build-fuzz/)
 set -euo pipefail
@@ -27,14 +30,32 @@ stage() {  # stage NAME COMMAND...: runs a stage and prints how long it took
 
 native() {
   scripts/install-deps.sh native
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZARVOX_WERROR=ON >/dev/null
   cmake --build "$build" -j "$jobs"
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
 }
 
+# A user may build any type with either compiler, and each type's optimiser
+# warns about different things: build what is shipped in each, warnings as
+# errors. Release with GCC is the native stage's.
+buildtypes() {
+  local compiler type dir
+  scripts/install-deps.sh native
+  for compiler in gcc:g++ clang-14:clang++-14; do
+    for type in Debug Release MinSizeRel RelWithDebInfo; do
+      [ "$compiler:$type" = gcc:g++:Release ] && continue
+      dir=build-types/${compiler%%:*}-$type
+      echo "--- $dir"
+      CC=${compiler%%:*} CXX=${compiler#*:} cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=$type \
+        -DZARVOX_WERROR=ON -DZARVOX_BUILD_TESTS=OFF >/dev/null
+      cmake --build "$dir" -j "$jobs" --target zarvox kvaro_host zarvox-runner zarvox-sim
+    done
+  done
+}
+
 sanitize() {
   scripts/install-deps.sh native
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_SANITIZE=address,undefined >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_WERROR=ON -DZARVOX_SANITIZE=address,undefined >/dev/null
   cmake --build build-asan -j "$jobs"
   # Leaks are reported at exit; every report ends the test with a failure.
   ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
@@ -44,7 +65,7 @@ sanitize() {
 
 arm() {
   scripts/install-deps.sh arm
-  cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=Release -DZARVOX_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake >/dev/null
   cmake --build build-arm -j "$jobs"
   # The end-to-end tests (label e2e) start the simulator and the runner as
@@ -56,7 +77,7 @@ arm() {
 
 fuzz() {
   scripts/install-deps.sh fuzz
-  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_WERROR=ON \
     -DZARVOX_BUILD_FUZZERS=ON -DZARVOX_SANITIZE=address,undefined >/dev/null
   cmake --build build-fuzz -j "$jobs" --target fuzzers
   ZARVOX_FUZZ_BUILD_DIR=build-fuzz scripts/fuzz.sh
@@ -67,7 +88,7 @@ fuzz() {
 bench() {
   local dir=${ZARVOX_BENCH_BUILD_DIR:-build-bench} piece
   scripts/install-deps.sh native
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_BUILD_BENCHMARKS=ON \
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_WERROR=ON -DZARVOX_BUILD_BENCHMARKS=ON \
         -DZARVOX_BUILD_TESTS=OFF >/dev/null
   cmake --build "$dir" -j "$jobs" --target zarvox_bench instruction_probe heap_probe
   "$dir/bench/zarvox_bench" --benchmark_min_time=0.000001
@@ -78,10 +99,10 @@ bench() {
 }
 
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(native bench sanitize arm fuzz)
+[ ${#stages[@]} -eq 0 ] && stages=(native buildtypes bench sanitize arm fuzz)
 for s in "${stages[@]}"; do
   case "$s" in
-    native | bench | sanitize | arm | fuzz) stage "$s" "$s" ;;
-    *) echo "test.sh: unknown stage '$s' (native, bench, sanitize, arm, fuzz)" >&2; exit 2 ;;
+    native | buildtypes | bench | sanitize | arm | fuzz) stage "$s" "$s" ;;
+    *) echo "test.sh: unknown stage '$s' (native, buildtypes, bench, sanitize, arm, fuzz)" >&2; exit 2 ;;
   esac
 done
