@@ -10,6 +10,7 @@
 
 #include "core/alarm_schemes.h"
 #include "core/device_clock.h"
+#include "core/host_contract.h"
 #include "core/signal_threshold.h"
 #include "core/zarvox_data.h"
 #include "host/sp_modbus.h"
@@ -68,7 +69,5 @@ class UniDataDevice : public ProtocolT {
   void ReadScheme3Items(const Json::Value& settings);
   void ReadScheme5Items(const Json::Value& settings);
 };
-
-constexpr int kZarvoxDataId = 5156;  // id under which the record goes to the host
 
 extern template class UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>;
