@@ -19,8 +19,9 @@
 /// device class: the data record, the configuration maps, the data document
 /// with its mutex, and round completion with the alarm schemes' rules.
 ///
-/// Its members are defined across core/ (one file per concern) and
-/// instantiated there for the one record type the plug-in uses.
+/// Its members are defined across core/ (one *_impl.h per concern) and
+/// instantiated in uni_data_device.cpp alone, for the one record type the
+/// plug-in uses.
 template <class DataT, class ProtocolT, int DataId>
 class UniDataDevice : public ProtocolT {
  public:

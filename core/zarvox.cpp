@@ -8,3 +8,10 @@ zarvox::zarvox()
 }
 
 zarvox::~zarvox() = default;
+
+// The record carries the data id from the first settings on; the settings
+// themselves are the framework layer's (settings_loading_impl.h).
+int zarvox::InitSetting(const Json::Value& settings) {
+  data_record_.data_id = data_id_;
+  return UniDataDevice::InitSetting(settings);
+}
