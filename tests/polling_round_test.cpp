@@ -126,6 +126,8 @@ struct EchoCase {
   int result;  // ctrl_result_ afterwards
 };
 
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.what; }
+
 class EchoCheck : public testing::TestWithParam<EchoCase> {};
 
 TEST_P(EchoCheck, SetsTheOutcomeAndResets) {
