@@ -11,6 +11,10 @@
 #include "alarms/cell_alarm_evaluation.h"
 #include "core/cell_signal_names.h"
 
+using zarvox_plugin::CellAlarmEvaluation;
+using zarvox_plugin::kCellAlarmKindCount;
+using zarvox_plugin::kCellCount;
+
 namespace {
 
 struct Report {

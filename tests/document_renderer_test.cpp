@@ -15,6 +15,8 @@
 
 #include "document/document_renderer.h"
 
+using zarvox_plugin::DocumentRenderer;
+
 namespace {
 
 // The keys are spelled out here rather than taken from the plug-in, so a

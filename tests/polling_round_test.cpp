@@ -6,6 +6,8 @@
 
 #include "tests/support/probe_device.h"
 
+using zarvox_plugin::RecordWord;
+
 namespace {
 
 struct Read {
