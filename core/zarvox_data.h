@@ -30,15 +30,17 @@ struct CellRegisters {
 };
 
 struct zarvox_Data_t {
-  std::uint32_t data_id;                          ///< the device's data id
+  std::uint32_t data_id;                                         ///< the device's data id
   std::uint16_t group_regs[zarvox_plugin::kGroupRegisterCount];  ///< registers 0..124
   CellRegisters cell_regs[zarvox_plugin::kCellCount];            ///< registers 244..1513
-  std::uint8_t time_stamp[7];                     ///< year (u16), month, day, hour, minute, second
+  /// year (u16), month, day, hour, minute, second
+  std::uint8_t time_stamp[7];
 };
 #pragma pack(pop)
 
 static_assert(sizeof(CellRegisters) == 10, "a cell is five words");
-static_assert(sizeof(zarvox_Data_t) == zarvox_plugin::kZarvoxRecordSize, "the stored record is 2801 bytes");
+static_assert(sizeof(zarvox_Data_t) == zarvox_plugin::kZarvoxRecordSize,
+              "the stored record is 2801 bytes");
 static_assert(offsetof(zarvox_Data_t, data_id) == 0, "record layout");
 static_assert(offsetof(zarvox_Data_t, group_regs) == 4, "record layout");
 static_assert(offsetof(zarvox_Data_t, cell_regs) == 254, "record layout");
