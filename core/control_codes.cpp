@@ -119,11 +119,11 @@ int zarvox::SignalCommand(int code, const void* in, int in_len, void* out, int o
 }
 
 int zarvox::GetJsonText(void* out, int out_size, int& out_len) {
-  DocumentLock::RefuseIfHeldHere(json_mutex_holder_, "DeviceIoControl(801)");
+  zarvox_plugin::DocumentLock::RefuseIfHeldHere(json_mutex_holder_, "DeviceIoControl(801)");
   GenJsonData();  // takes json_mutex_ itself, so the lock follows it
   std::string text;
   {
-    const DocumentLock lock(json_mutex_, json_mutex_holder_, "DeviceIoControl(801)");
+    const zarvox_plugin::DocumentLock lock(json_mutex_, json_mutex_holder_, "DeviceIoControl(801)");
     text = Json::FastWriter().write(json_data_);
   }
   out_len = static_cast<int>(text.size());
@@ -135,7 +135,7 @@ int zarvox::GetJsonText(void* out, int out_size, int& out_len) {
 // The address takes a pointer's width: 4 bytes on the 32-bit target, and the
 // whole pointer wherever it is wider.
 int zarvox::GetJsonPointer(void* out, int out_size, int& out_len) {
-  DocumentLock::RefuseIfHeldHere(json_mutex_holder_, "DeviceIoControl(803)");
+  zarvox_plugin::DocumentLock::RefuseIfHeldHere(json_mutex_holder_, "DeviceIoControl(803)");
   GenJsonData();
   const Json::Value* document = &json_data_;
   out_len = static_cast<int>(sizeof document);

@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+namespace zarvox_plugin {
+
 /// A scoped hold of json_mutex_ that knows its holder.
 ///
 /// The mutex is not recursive and the threshold rules call the host while
@@ -41,3 +43,5 @@ class DocumentLock {
   std::mutex& mutex_;
   std::atomic<std::thread::id>& holder_;
 };
+
+}  // namespace zarvox_plugin

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <system_error>
 
+namespace zarvox_plugin {
+
 // How the document turns raw registers into values. Reals are computed in
 // single precision and only then widened, so the document carries the float
 // rounding that its readers compare against (3300 / 1000 is
@@ -48,3 +50,5 @@ inline std::size_t FormatUpdateTime(const std::uint8_t (&stamp)[7], char (&out)[
   }
   return static_cast<std::size_t>(p - out);
 }
+
+}  // namespace zarvox_plugin

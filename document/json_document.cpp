@@ -2,14 +2,23 @@
 
 #include "core/document_lock.h"
 #include "core/zarvox.h"
+#include "document/document_renderer.h"
+
+struct zarvox::DocumentState {
+  zarvox_plugin::DocumentRenderer renderer;  ///< keeps the document's members between renderings
+};
+
+zarvox::DocumentState* zarvox::MakeDocumentState() { return new DocumentState(); }
+
+void zarvox::DropState::operator()(DocumentState* state) const { delete state; }
 
 void zarvox::GenJsonData() {
   // Held for the whole rendering, so a reader that holds it sees the document
   // either before a round or with all of it.
-  const DocumentLock lock(json_mutex_, json_mutex_holder_, "GenJsonData");
+  const zarvox_plugin::DocumentLock lock(json_mutex_, json_mutex_holder_, "GenJsonData");
   if (update_time_ == json_time_) return;
   // Taken before the first write: a rendering that throws is not tried again
   // for the same round.
   json_time_ = update_time_;
-  document_renderer_.Render(data_record_, json_data_);
+  document_state_->renderer.Render(data_record_, json_data_);
 }

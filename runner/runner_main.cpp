@@ -20,6 +20,7 @@
 
 #include <json/reader.h>
 
+#include "core/host_contract.h"
 #include "host/rtu_link.h"
 #include "host/tcp_link.h"
 #include "runner/cache_file.h"
@@ -37,10 +38,6 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnStopSignal(int) { g_stop = 1; }
 
-// Control codes the runner uses.
-constexpr int kWriteRegister = 206;
-constexpr int kWriteRegisters = 210;
-constexpr int kGetJsonText = 801;
 constexpr int kReportWriteOutcome = 0;  // any code the device passes on reports the outcome
 
 // Exit statuses (see --help).
@@ -109,7 +106,7 @@ bool FetchDocument(SPModbus& device, std::string& text) {
   std::vector<char> buffer(1 << 20);
   for (int attempt = 0; attempt < 3; ++attempt) {
     int length = 0;
-    const int rc = device.DeviceIoControl(kGetJsonText, nullptr, 0, buffer.data(),
+    const int rc = device.DeviceIoControl(CTRL_GET_JSON_TEXT, nullptr, 0, buffer.data(),
                                           static_cast<int>(buffer.size()), length);
     if (rc == 0) {
       text.assign(buffer.data(), static_cast<std::size_t>(length));
@@ -129,8 +126,8 @@ void IssueWrite(SPModbus& device, RunnerHost& host, const RegisterWrite& write,
   const int in_len = static_cast<int>(request.size() * sizeof(std::uint16_t));
   int out_len = 0;
   host.BeginRound();
-  device.DeviceIoControl(write.multiple ? kWriteRegisters : kWriteRegister, request.data(), in_len,
-                         nullptr, 0, out_len);
+  device.DeviceIoControl(write.multiple ? CTRL_WRITE_REGISTERS : CTRL_WRITE_REGISTER, request.data(),
+                         in_len, nullptr, 0, out_len);
   device.ExecutePendingRequests();
   int result = 0;
   device.DeviceIoControl(kReportWriteOutcome, nullptr, 0, &result, sizeof result, out_len);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/host_contract.h"
+
 /// A register write to issue before the first round.
 struct RegisterWrite {
   bool multiple = false;  ///< code 210 (else 206)
@@ -14,7 +16,7 @@ struct RegisterWrite {
 struct RunnerOptions {
   std::string plugin;              ///< path of the plug-in library
   std::string settings;            ///< device settings file (JSON)
-  unsigned int data_id = 5156;
+  unsigned int data_id = zarvox_plugin::kZarvoxDataId;
   int rounds = 0;                  ///< 0: until SIGINT/SIGTERM
   int interval_ms = 1000;
   std::string document;            ///< file, "-" for standard output, "" for none

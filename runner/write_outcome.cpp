@@ -1,12 +1,14 @@
 #include "runner/write_outcome.h"
 
+#include "core/host_contract.h"
+
 std::string DescribeWriteOutcome(int result, WriteDelivery delivery, const std::string& error) {
-  // The device reports 1 for an echo equal to the request, 3 for one that
-  // differs and -1 while no echo has come; only the host knows why none came.
+  // The device reports whether the echo equalled the request; while no echo
+  // has come it says pending, and only the host knows why none came.
   switch (result) {
-    case 1: return "confirmed";
-    case 3: return "not confirmed (the echo differs)";
-    case -1: break;
+    case CTRL_RESULT_CONFIRMED: return "confirmed";
+    case CTRL_RESULT_MISMATCH: return "not confirmed (the echo differs)";
+    case CTRL_RESULT_PENDING: break;
     default: return "unknown";
   }
   switch (delivery) {

@@ -131,6 +131,8 @@ struct WriteCase {
   int expect;                         // ctrl_expect_ afterwards
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class RegisterWrite : public ControlCodes, public testing::WithParamInterface<WriteCase> {};
 
 TEST_P(RegisterWrite, OpensThePortThenQueuesTheWrite) {
@@ -177,6 +179,8 @@ struct ShortCase {
   int in_len;
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+
 class ShortWriteRequest : public ControlCodes, public testing::WithParamInterface<ShortCase> {};
 
 TEST_P(ShortWriteRequest, IsRefusedBeforeAnythingChanges) {
@@ -205,6 +209,8 @@ struct EchoCase {
   bool falsified;  // the device's echo does not match
   int outcome;
 };
+
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteOutcome : public ControlCodes, public testing::WithParamInterface<EchoCase> {
  protected:
@@ -248,6 +254,8 @@ struct CommandCase {
   int in_len;         // how many of them are the command
   bool passed_on;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class SignalCommand : public ControlCodes, public testing::WithParamInterface<CommandCase> {};
 
@@ -375,6 +383,8 @@ struct FetchCase {
   bool fits;
 };
 
+void PrintTo(const FetchCase& c, std::ostream* os) { *os << c.name; }
+
 class JsonText : public DocumentFetch, public testing::WithParamInterface<FetchCase> {};
 
 TEST_P(JsonText, WritesTheFreshTextOnlyWhenItFits) {
@@ -462,6 +472,8 @@ struct FallbackCase {
   bool reported;       // ctrl_result_ goes into bytes 0-3
 };
 
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
+
 class Fallback : public ControlCodes, public testing::WithParamInterface<FallbackCase> {};
 
 TEST_P(Fallback, ReportsTheLastOutcomeAndPassesTheCallOn) {
@@ -504,8 +516,6 @@ INSTANTIATE_TEST_SUITE_P(Codes, Fallback,
 
 // ---------------------------------------------------------------- Get_Value
 
-ptime g_now;  // what the device's clock reads
-
 // The text of the error that Get_Value throws; empty when it returns.
 std::string ValueError(const zarvox& device, unsigned int index, const std::string& name) {
   try {
@@ -523,15 +533,17 @@ struct AgeCase {
   const char* what;
 };
 
+void PrintTo(const AgeCase& c, std::ostream* os) { *os << c.name; }
+
 class GetValue : public testing::TestWithParam<AgeCase> {};
 
 TEST_P(GetValue, AlwaysThrowsOutOfRangeByTheAgeOfTheData) {
   const AgeCase& c = GetParam();
   ProbeDevice device;
-  device.clock_.local_time = [] { return g_now; };
+  const ptime now = kRoundTime + seconds(c.age_seconds);
+  device.clock_.local_time = [now] { return now; };
   device.data_ready_ = c.ready;
   device.update_time_ = kRoundTime;
-  g_now = kRoundTime + seconds(c.age_seconds);
   EXPECT_EQ(ValueError(device, 0, ""), c.what);
   EXPECT_EQ(ValueError(device, 7, "1组设备-SOC"), c.what);
   EXPECT_EQ(device.update_time_, kRoundTime);
@@ -552,13 +564,13 @@ INSTANTIATE_TEST_SUITE_P(Ages, GetValue,
 // A real round makes the data current; a minute and a second later it is stale.
 TEST(GetValueAfterARound, AgesFromTheRoundsCompletion) {
   DeviceRig rig;
-  rig.device.clock_.local_time = [] { return g_now; };
-  g_now = kRoundTime;
+  ptime now = kRoundTime;
+  rig.device.clock_.local_time = [&now] { return now; };
   Quietly([&] { rig.RunRound(); });
   EXPECT_EQ(ValueError(rig.device, 0, ""), "不支持变量");
-  g_now = kRoundTime + seconds(60);
+  now = kRoundTime + seconds(60);
   EXPECT_EQ(ValueError(rig.device, 0, ""), "不支持变量");
-  g_now = kRoundTime + seconds(61);
+  now = kRoundTime + seconds(61);
   EXPECT_EQ(ValueError(rig.device, 0, ""), "数据已超时");
 }
 

@@ -12,6 +12,10 @@
 
 namespace {
 
+using zarvox_plugin::kRecordSize;
+using zarvox_plugin::kRecordWordCount;
+using zarvox_plugin::kRegisterImageOffset;
+
 struct MalformedCase {
   const char* name;
   Transport transport;

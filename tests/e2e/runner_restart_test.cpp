@@ -20,6 +20,9 @@
 
 namespace {
 
+using zarvox_plugin::kRecordSize;
+using zarvox_plugin::kRegisterImageOffset;
+
 std::vector<std::string> Temporaries(const E2eRig& rig) {
   std::vector<std::string> names = rig.Files();
   names.erase(std::remove_if(names.begin(), names.end(),

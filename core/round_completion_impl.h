@@ -1,3 +1,5 @@
+#pragma once
+
 // Round completion: stamp, send and store the record, then the alarm rules.
 
 #include <cstring>
@@ -36,7 +38,7 @@ void UniDataDevice<DataT, ProtocolT, DataId>::RoundDone() {
 template <class DataT, class ProtocolT, int DataId>
 void UniDataDevice<DataT, ProtocolT, DataId>::RunRuleOnDocument(void (UniDataDevice::*rule)()) {
   GenJsonData();
-  const DocumentLock lock(json_mutex_, json_mutex_holder_, "the threshold rules");
+  const zarvox_plugin::DocumentLock lock(json_mutex_, json_mutex_holder_, "the threshold rules");
   (this->*rule)();
 }
 
@@ -48,9 +50,3 @@ int UniDataDevice<DataT, ProtocolT, DataId>::LoadFromCache(const unsigned char* 
   RoundDone();
   return 1;
 }
-
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RoundDone();
-template int UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::LoadFromCache(
-    const unsigned char*, int);
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RunRuleOnDocument(
-    void (UniDataDevice::*)());
