@@ -2,18 +2,22 @@
 # Measures the budget of a polling round on this machine (x86-64):
 #  - instructions of the steady-state round and of each piece, counted by
 #    callgrind (stable on a busy machine, unlike times);
-#  - the heap one device holds after its first round;
+#  - the heap one device holds after its first round, on this machine and,
+#    cross-built and run under qemu-arm, on the 32-bit target;
 #  - the time of a round, from the Google Benchmark suite.
 #
 # Usage: bench/measure.sh [--annotate] [PIECE...]
 #   --annotate  also list the costliest functions (inclusive) of every piece
 #               measured, not only of the scheme 1 round
-#   PIECE...    measure only these pieces (names as instruction_probe lists)
-# The build goes to $ZARVOX_BENCH_BUILD_DIR (default build-bench).
+#   PIECE...    measure only these pieces (names as instruction_probe lists;
+#               heap, heap-arm and time for those parts)
+# The build goes to $ZARVOX_BENCH_BUILD_DIR (default build-bench), the 32-bit
+# one to $ZARVOX_ARM_BENCH_BUILD_DIR (default build-arm-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${ZARVOX_BENCH_BUILD_DIR:-build-bench}
+arm_build=${ZARVOX_ARM_BENCH_BUILD_DIR:-build-arm-bench}
 annotate_all=0
 only=()
 for arg in "$@"; do
@@ -114,6 +118,22 @@ for line in "${summary[@]}"; do echo "$line"; done
 if wanted heap; then
   echo
   "$build/bench/heap_probe" 100 2>&1 >/dev/null
+fi
+
+if wanted heap-arm; then
+  echo
+  echo "32-bit target (arm-linux-gnueabihf under qemu-arm):"
+  if command -v arm-linux-gnueabihf-g++ >/dev/null && command -v qemu-arm >/dev/null; then
+    # Only the heap probe: Google Benchmark is not needed for it.
+    cmake -S . -B "$arm_build" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_BUILD_BENCHMARKS=ON \
+          -DZARVOX_BUILD_TESTS=OFF -DZARVOX_BUILD_TOOLS=OFF \
+          -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake >/dev/null
+    cmake --build "$arm_build" -j "$(nproc)" --target heap_probe >/dev/null
+    qemu-arm "$arm_build/bench/heap_probe" 100 2>&1 >/dev/null
+  else
+    echo "measure: the arm cross compiler or qemu-arm is missing (scripts/install-deps.sh arm)" >&2
+    status=1
+  fi
 fi
 
 if wanted time; then
