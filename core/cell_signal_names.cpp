@@ -28,8 +28,10 @@ std::string CellAlarmName(int cell, int kind) {
 }
 
 const CellAlarmNames& CellAlarmNames::Get() {
-  static const CellAlarmNames names;
-  return names;
+  // Never destroyed: documents hold pointers to these texts as their keys,
+  // and a document (or a copy of it) may outlive this library's statics.
+  static const CellAlarmNames* const names = new CellAlarmNames;
+  return *names;
 }
 
 CellAlarmNames::CellAlarmNames() {

@@ -11,8 +11,10 @@ constexpr std::array<const char*, kCellValueCount> kValueSuffixes = {
 }  // namespace
 
 const CellValueKeys& CellValueKeys::Get() {
-  static const CellValueKeys keys;
-  return keys;
+  // Never destroyed: documents hold pointers to these texts as their keys,
+  // and a document (or a copy of it) may outlive this library's statics.
+  static const CellValueKeys* const keys = new CellValueKeys;
+  return *keys;
 }
 
 CellValueKeys::CellValueKeys() {

@@ -79,6 +79,13 @@ Json::Value AlarmText(bool active) {
   return Json::Value(Json::StaticString(active ? kAlarmText : kNormalText));
 }
 
+// A member created under a static key keeps the pointer instead of a copy of
+// the text. Every key is a literal or an entry of the process-wide key
+// tables, which are never destroyed, so the texts outlive every document and
+// every copy the host makes of one.
+Json::StaticString StaticKey(const char* key) { return Json::StaticString(key); }
+Json::StaticString StaticKey(const std::string& key) { return Json::StaticString(key.c_str()); }
+
 /// Creates or replaces every member through operator[] and keeps its address.
 struct ByNameWriter {
   Json::Value& document;
@@ -88,7 +95,7 @@ struct ByNameWriter {
 
   template <class Key>
   Json::Value& Put(const Key& key, Json::Value value) {
-    Json::Value& member = document[key];
+    Json::Value& member = document[StaticKey(key)];
     member = std::move(value);
     root.push_back(&member);
     return member;
@@ -101,8 +108,8 @@ struct ByNameWriter {
     Put(key, AlarmText(active));
     // Resolved at the first alarm, so a new document gets "AlertArray" right
     // after the first cell's first alarm text.
-    if (alert_array == nullptr) alert_array = &document[kAlertArrayKey];
-    Json::Value& flag = (*alert_array)[key];
+    if (alert_array == nullptr) alert_array = &document[StaticKey(kAlertArrayKey)];
+    Json::Value& flag = (*alert_array)[StaticKey(key)];
     flag = active;
     alert.push_back(&flag);
   }
