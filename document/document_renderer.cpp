@@ -14,8 +14,10 @@ constexpr int kGroupMemberCount = 15;
 constexpr int kRootValueCount =
     kGroupMemberCount + kCellCount * (kCellValueCount + kCellAlarmKindCount) + 1;  // 4334
 
-const char kAlarmText[] = "告警";
-const char kNormalText[] = "正常";
+// Aligned so that the strlen jsoncpp makes of a text it holds without a
+// copy never takes the slow path of a read across a page end.
+alignas(32) const char kAlarmText[] = "告警";
+alignas(32) const char kNormalText[] = "正常";
 const char kAlertArrayKey[] = "AlertArray";
 const char kUpdateTimeKey[] = "更新时间";
 
