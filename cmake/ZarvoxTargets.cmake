@@ -29,12 +29,17 @@ function(zarvox_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# zarvox_add_test(NAME SOURCES... [LIBS ...]): a GoogleTest executable under ctest.
+# zarvox_add_test(NAME SOURCES... [LIBS ...] [WITHOUT_DEVICE]): a GoogleTest
+# executable under ctest. WITHOUT_DEVICE leaves out the device and the test
+# support, so a part that must stand without the device is tested alone.
 function(zarvox_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WITHOUT_DEVICE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   zarvox_target_defaults(${name})
-  target_link_libraries(${name} PRIVATE zarvox_test_support ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  if(NOT ARG_WITHOUT_DEVICE)
+    target_link_libraries(${name} PRIVATE zarvox_test_support)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
-/// The clocks a device reads. Tests replace them to pin the time.
+/// The clocks a device reads. Each device has its own, so a test pins the
+/// time of one device (with whatever state its clock needs) and no other.
 struct DeviceClock {
   /// Local time in whole seconds.
-  boost::posix_time::ptime (*local_time)() = &boost::posix_time::second_clock::local_time;
+  std::function<boost::posix_time::ptime()> local_time = [] {
+    return boost::posix_time::second_clock::local_time();
+  };
   /// Calendar time, seconds since the epoch.
-  std::time_t (*calendar_time)() = [] { return std::time(nullptr); };
+  std::function<std::time_t()> calendar_time = [] { return std::time(nullptr); };
 };

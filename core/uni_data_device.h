@@ -10,6 +10,7 @@
 
 #include "core/alarm_schemes.h"
 #include "core/device_clock.h"
+#include "core/host_contract.h"
 #include "core/signal_threshold.h"
 #include "core/zarvox_data.h"
 #include "host/sp_modbus.h"
@@ -18,8 +19,9 @@
 /// device class: the data record, the configuration maps, the data document
 /// with its mutex, and round completion with the alarm schemes' rules.
 ///
-/// Its members are defined across core/ (one file per concern) and
-/// instantiated there for the one record type the plug-in uses.
+/// Its members are defined across core/ (one *_impl.h per concern) and
+/// instantiated in uni_data_device.cpp alone, for the one record type the
+/// plug-in uses.
 template <class DataT, class ProtocolT, int DataId>
 class UniDataDevice : public ProtocolT {
  public:
@@ -68,7 +70,5 @@ class UniDataDevice : public ProtocolT {
   void ReadScheme3Items(const Json::Value& settings);
   void ReadScheme5Items(const Json::Value& settings);
 };
-
-constexpr int kZarvoxDataId = 5156;  // id under which the record goes to the host
 
 extern template class UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>;

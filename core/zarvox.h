@@ -1,27 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "core/host_contract.h"
 #include "core/uni_data_device.h"
-#include "document/document_renderer.h"
-
-/// Outcome of the last register write (ctrl_result_).
-enum : int {
-  CTRL_RESULT_PENDING = -1,
-  CTRL_RESULT_CONFIRMED = 1,
-  CTRL_RESULT_MISMATCH = 3,
-};
-
-/// Control codes of DeviceIoControl.
-enum : int {
-  CTRL_WRITE_REGISTER = 206,
-  CTRL_WRITE_REGISTERS = 210,
-  CTRL_SIGNAL_CMD_310 = 310,
-  CTRL_SIGNAL_CMD_320 = 320,
-  CTRL_GET_JSON_TEXT = 801,
-  CTRL_GET_JSON_PTR = 803,
-};
 
 /// The battery monitor: 125 group registers and 254 cells polled in twelve
 /// Modbus reads per round.
@@ -53,8 +36,19 @@ class zarvox : public UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId> {
   int ReportWriteOutcome(int code, const void* in, int in_len, void* out, int out_size,
                          int& out_len);
 
-  DocumentRenderer document_renderer_;  ///< keeps the document's members between renderings
-  /// Per signal (cell-major), the alarm id configured for it this run; reused
-  /// every round so the evaluation allocates nothing.
-  std::vector<const std::string*> configured_alarm_ids_;
+  /// What the document rendering and the cell alarm evaluation keep between
+  /// rounds. Each is completed, made and dropped beside the member that uses
+  /// it (GenJsonData, RunCheckThreshold), so this header names none of
+  /// their types.
+  struct DocumentState;
+  struct CellAlarmState;
+  struct DropState {
+    void operator()(DocumentState* state) const;
+    void operator()(CellAlarmState* state) const;
+  };
+  static DocumentState* MakeDocumentState();
+  static CellAlarmState* MakeCellAlarmState();
+
+  std::unique_ptr<DocumentState, DropState> document_state_;
+  std::unique_ptr<CellAlarmState, DropState> cell_alarm_state_;
 };

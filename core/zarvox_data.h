@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/host_contract.h"
+
 // The data record the device sends, stores and reloads. It is a stored
 // format: byte-packed, host byte order, exactly 2801 bytes.
 
@@ -32,7 +34,7 @@ struct zarvox_Data_t {
 #pragma pack(pop)
 
 static_assert(sizeof(CellRegisters) == 10, "a cell is five words");
-static_assert(sizeof(zarvox_Data_t) == 2801, "the stored record is 2801 bytes");
+static_assert(sizeof(zarvox_Data_t) == kZarvoxRecordSize, "the stored record is 2801 bytes");
 static_assert(offsetof(zarvox_Data_t, data_id) == 0, "record layout");
 static_assert(offsetof(zarvox_Data_t, group_regs) == 4, "record layout");
 static_assert(offsetof(zarvox_Data_t, cell_regs) == 254, "record layout");

@@ -16,6 +16,7 @@
 
 #include <json/reader.h>
 
+#include "core/host_contract.h"
 #include "runner/cache_file.h"
 #include "runner/plugin_loader.h"
 #include "runner/round_summary.h"
@@ -27,10 +28,6 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnStopSignal(int) { g_stop = 1; }
 
-// Control codes the runner uses.
-constexpr int kWriteRegister = 206;
-constexpr int kWriteRegisters = 210;
-constexpr int kGetJsonText = 801;
 constexpr int kReportWriteOutcome = 0;  // any code the device passes on reports the outcome
 
 // Exit statuses (see --help).
@@ -95,7 +92,7 @@ bool FetchDocument(SPModbus& device, std::string& text) {
   std::vector<char> buffer(1 << 20);
   for (int attempt = 0; attempt < 3; ++attempt) {
     int length = 0;
-    const int rc = device.DeviceIoControl(kGetJsonText, nullptr, 0, buffer.data(),
+    const int rc = device.DeviceIoControl(CTRL_GET_JSON_TEXT, nullptr, 0, buffer.data(),
                                           static_cast<int>(buffer.size()), length);
     if (rc == 0) {
       text.assign(buffer.data(), static_cast<std::size_t>(length));
@@ -109,9 +106,9 @@ bool FetchDocument(SPModbus& device, std::string& text) {
 
 const char* OutcomeText(int result) {
   switch (result) {
-    case 1: return "confirmed";
-    case 3: return "not confirmed (echo differs)";
-    case -1: return "pending (no echo arrived)";
+    case CTRL_RESULT_CONFIRMED: return "confirmed";
+    case CTRL_RESULT_MISMATCH: return "not confirmed (echo differs)";
+    case CTRL_RESULT_PENDING: return "pending (no echo arrived)";
     default: return "unknown";
   }
 }
@@ -124,8 +121,8 @@ void IssueWrite(SPModbus& device, RunnerHost& host, const RegisterWrite& write,
   const int in_len = static_cast<int>(request.size() * sizeof(std::uint16_t));
   int out_len = 0;
   host.BeginRound();
-  device.DeviceIoControl(write.multiple ? kWriteRegisters : kWriteRegister, request.data(), in_len,
-                         nullptr, 0, out_len);
+  device.DeviceIoControl(write.multiple ? CTRL_WRITE_REGISTERS : CTRL_WRITE_REGISTER, request.data(),
+                         in_len, nullptr, 0, out_len);
   device.ExecutePendingRequests();
   int result = 0;
   device.DeviceIoControl(kReportWriteOutcome, nullptr, 0, &result, sizeof result, out_len);

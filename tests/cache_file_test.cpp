@@ -9,15 +9,15 @@
 #include <fstream>
 
 #include "runner/cache_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class CacheFile : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/zarvox-cache-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    dir_ = MakeTempDir("zarvox-cache");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string dir_;

@@ -1,30 +1,43 @@
 // The cell alarm evaluation: which signals are reported, in which order,
-// with which state and sequence number.
+// with which state and sequence number. It is run here on a record and a map
+// of its own, without a device.
 
-#include <stdexcept>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "alarms/cell_alarm_evaluation.h"
 #include "core/cell_signal_names.h"
-#include "tests/support/probe_device.h"
 
 namespace {
+
+struct Report {
+  std::string id, name;
+  bool state;
+  unsigned short seq;
+};
 
 class CellAlarms : public testing::Test {
  protected:
   // One run as a round starts it: the counter at `start`.
-  std::vector<HostCall> Run(unsigned short start = 1) {
-    rig.host.Clear();
-    rig.device.check_seq_ = start;
-    rig.device.RunCheckThreshold();
-    return rig.host.Of("CheckThresholdBool");
+  std::vector<Report> Run(unsigned short start = 1) {
+    check_seq_ = start;
+    std::vector<Report> reports;
+    evaluation_.Run(record_, alarm_ids_, check_seq_,
+                    [&](const std::string& id, const std::string& name, bool state, unsigned short seq) {
+                      reports.push_back({id, name, state, seq});
+                    });
+    return reports;
   }
-  void SetStatus(int cell, std::uint16_t word) {
-    rig.device.data_record_.cell_regs[cell - 1].cell_status = word;
-  }
-  std::map<std::string, std::string>& map() { return rig.device.alarm_id_map_; }
+  void SetStatus(int cell, std::uint16_t word) { record_.cell_regs[cell - 1].cell_status = word; }
+  std::map<std::string, std::string>& map() { return alarm_ids_; }
 
-  DeviceRig rig;
+  zarvox_Data_t record_{};
+  std::map<std::string, std::string> alarm_ids_;
+  std::uint16_t check_seq_ = 0;
+  CellAlarmEvaluation evaluation_;
 };
 
 TEST_F(CellAlarms, LastSignalAloneIsReportedOnceWithItsBitAndNumberOne) {
@@ -32,16 +45,11 @@ TEST_F(CellAlarms, LastSignalAloneIsReportedOnceWithItsBitAndNumberOne) {
   SetStatus(254, 1u << 11);
   const auto calls = Run();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].level, 2);
   EXPECT_EQ(calls[0].id, "ID254-11");
-  EXPECT_EQ(calls[0].alarm_id, "ID254-11");
   EXPECT_EQ(calls[0].name, "V-BUS-1 254#电池-内阻低告警");
-  EXPECT_EQ(calls[0].text, "V-BUS-1 254#电池-内阻低告警");
-  EXPECT_TRUE(calls[0].same_id_object);
-  EXPECT_TRUE(calls[0].same_name_object);
   EXPECT_TRUE(calls[0].state);
   EXPECT_EQ(calls[0].seq, 1);
-  EXPECT_EQ(rig.device.check_seq_, 2);
+  EXPECT_EQ(check_seq_, 2);
 }
 
 TEST_F(CellAlarms, CellsComeInOrderAndOnlyConfiguredSignalsUseNumbers) {
@@ -60,7 +68,7 @@ TEST_F(CellAlarms, CellsComeInOrderAndOnlyConfiguredSignalsUseNumbers) {
   EXPECT_FALSE(calls[0].state);  // a clear bit is reported all the same
   EXPECT_EQ(calls[1].id, "second");
   EXPECT_EQ(calls[1].seq, 2);
-  EXPECT_EQ(rig.device.check_seq_, 3);
+  EXPECT_EQ(check_seq_, 3);
   EXPECT_EQ(map().size(), 8u);  // read, never changed
 }
 
@@ -95,13 +103,13 @@ TEST_F(CellAlarms, AllSignalsConfiguredAreNumberedOneToTheirCountInCellMajorOrde
     ASSERT_EQ(calls.size(), 2794u);
     for (int i = 0; i < 2794; ++i) {
       const int cell = i / 11 + 1, kind = i % 11 + 1;
-      const HostCall& c = calls[static_cast<std::size_t>(i)];
+      const Report& c = calls[static_cast<std::size_t>(i)];
       ASSERT_EQ(c.seq, i + 1);
       ASSERT_EQ(c.id, std::to_string(cell) + "/" + std::to_string(kind));
       ASSERT_EQ(c.name, CellAlarmName(cell, kind));
       ASSERT_EQ(c.state, ((cell * 0x9E37) >> kind & 1) != 0) << c.name;
     }
-    EXPECT_EQ(rig.device.check_seq_, 2795);
+    EXPECT_EQ(check_seq_, 2795);
   }
 }
 
@@ -123,31 +131,7 @@ TEST_F(CellAlarms, CounterWrapsFromTheLastNumberToZero) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].seq, 65535);
   EXPECT_EQ(calls[1].seq, 0);
-  EXPECT_EQ(rig.device.check_seq_, 1);
-}
-
-TEST_F(CellAlarms, OtherSchemesReportNothing) {
-  map()["V-BUS-1 1#电池-掉线故障"] = "A";
-  for (const int scheme : {2, 3, 5, 0, -1}) {
-    rig.device.b_mode_ = scheme;
-    EXPECT_TRUE(Run(7).empty()) << "scheme " << scheme;
-    EXPECT_EQ(rig.device.check_seq_, 7);
-  }
-}
-
-TEST_F(CellAlarms, FailedReportUsesItsNumberAndEndsTheRound) {
-  for (int kind = 1; kind <= 5; ++kind) map()[CellAlarmName(1, kind)] = "A";
-  rig.host.on_call = [](const HostCall& call) {
-    if (call.op == "CheckThresholdBool" && call.seq == 3) throw std::runtime_error("host failed");
-  };
-  testing::internal::CaptureStdout();
-  EXPECT_THROW(rig.device.RoundDone(), std::runtime_error);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // not even "rvSize is "
-  EXPECT_EQ(rig.host.Of("CheckThresholdBool").size(), 3u);
-  EXPECT_EQ(rig.device.check_seq_, 4);
-  EXPECT_TRUE(rig.host.Of("DoBatchCheckThreshold").empty());
-  EXPECT_TRUE(rig.host.Of("SaveDeviceHistory").empty());
-  EXPECT_EQ(rig.host.Of("SendSP").size(), 1u);  // sent before the evaluation
+  EXPECT_EQ(check_seq_, 1);
 }
 
 }  // namespace

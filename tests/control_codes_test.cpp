@@ -504,8 +504,6 @@ INSTANTIATE_TEST_SUITE_P(Codes, Fallback,
 
 // ---------------------------------------------------------------- Get_Value
 
-ptime g_now;  // what the device's clock reads
-
 // The text of the error that Get_Value throws; empty when it returns.
 std::string ValueError(const zarvox& device, unsigned int index, const std::string& name) {
   try {
@@ -528,10 +526,10 @@ class GetValue : public testing::TestWithParam<AgeCase> {};
 TEST_P(GetValue, AlwaysThrowsOutOfRangeByTheAgeOfTheData) {
   const AgeCase& c = GetParam();
   ProbeDevice device;
-  device.clock_.local_time = [] { return g_now; };
+  const ptime now = kRoundTime + seconds(c.age_seconds);
+  device.clock_.local_time = [now] { return now; };
   device.data_ready_ = c.ready;
   device.update_time_ = kRoundTime;
-  g_now = kRoundTime + seconds(c.age_seconds);
   EXPECT_EQ(ValueError(device, 0, ""), c.what);
   EXPECT_EQ(ValueError(device, 7, "1组设备-SOC"), c.what);
   EXPECT_EQ(device.update_time_, kRoundTime);
@@ -552,13 +550,13 @@ INSTANTIATE_TEST_SUITE_P(Ages, GetValue,
 // A real round makes the data current; a minute and a second later it is stale.
 TEST(GetValueAfterARound, AgesFromTheRoundsCompletion) {
   DeviceRig rig;
-  rig.device.clock_.local_time = [] { return g_now; };
-  g_now = kRoundTime;
+  ptime now = kRoundTime;
+  rig.device.clock_.local_time = [&now] { return now; };
   Quietly([&] { rig.RunRound(); });
   EXPECT_EQ(ValueError(rig.device, 0, ""), "不支持变量");
-  g_now = kRoundTime + seconds(60);
+  now = kRoundTime + seconds(60);
   EXPECT_EQ(ValueError(rig.device, 0, ""), "不支持变量");
-  g_now = kRoundTime + seconds(61);
+  now = kRoundTime + seconds(61);
   EXPECT_EQ(ValueError(rig.device, 0, ""), "数据已超时");
 }
 

@@ -15,13 +15,10 @@
 
 namespace {
 
-std::time_t g_now = 0;  // what the device's calendar clock answers
-
 class ThresholdRules : public testing::Test {
  protected:
   ThresholdRules() : saved_cout_(std::cout.rdbuf(out.rdbuf())) {
-    g_now = 1766300000;
-    device.clock_.calendar_time = [] { return g_now; };
+    device.clock_.calendar_time = [this] { return now_; };
   }
   ~ThresholdRules() override { std::cout.rdbuf(saved_cout_); }
 
@@ -35,6 +32,7 @@ class ThresholdRules : public testing::Test {
 
   std::ostringstream out;  // the device's diagnostic lines
   RoundProbe device;
+  std::time_t now_ = 1766300000;  // what the device's calendar clock answers
 
  private:
   std::streambuf* saved_cout_;
@@ -361,7 +359,7 @@ class AnalogReport : public ThresholdRules, public testing::WithParamInterface<A
 TEST_P(AnalogReport, ReportsOnlyWhenAChangeOrThePeriodIsDue) {
   const AoCase& c = GetParam();
   device.bao_settings_["SIG"] = c.setting;
-  g_now = c.now;
+  now_ = c.now;
   EXPECT_EQ(device.CheckAOReport("TPL", "SIG", c.value), c.reports ? 1 : 0);
   const auto reports = device.host.Of("CheckAOReport");
   const KvaroVDevice::BAOSetting& s = device.bao_settings_["SIG"];

@@ -8,11 +8,12 @@
 
 #include <json/writer.h>
 
+#include "tests/support/temp_dir.h"
+
 const char* TransportName(Transport t) { return t == Transport::kPty ? "pty" : "tcp"; }
 
 E2eRig::E2eRig() {
-  char templ[] = "/tmp/zarvox-e2e-XXXXXX";
-  dir = mkdtemp(templ) ? templ : "";
+  dir = MakeTempDir("zarvox-e2e");
   std::filesystem::create_directories(dir + "/ini");
   std::filesystem::copy_file(ZARVOX_SOURCE_DIR "/ini/zarvox.yaml", dir + "/ini/zarvox.yaml");
 }

@@ -1,3 +1,5 @@
+#pragma once
+
 // Loading of the device settings: the alarm scheme, the search for the
 // signal map file and the scheme's items of "thresholdSetting".
 //
@@ -14,7 +16,7 @@
 
 #include <boost/lexical_cast.hpp>
 
-#include "core/zarvox.h"
+#include "core/uni_data_device.h"
 
 namespace {
 
@@ -63,11 +65,6 @@ void ReadThresholdLevel(const Json::Value& item, const std::string& signalName, 
 }
 
 }  // namespace
-
-int zarvox::InitSetting(const Json::Value& settings) {
-  data_record_.data_id = data_id_;
-  return UniDataDevice::InitSetting(settings);
-}
 
 template <class DataT, class ProtocolT, int DataId>
 int UniDataDevice<DataT, ProtocolT, DataId>::InitSetting(const Json::Value& settings) {
@@ -170,7 +167,3 @@ void UniDataDevice<DataT, ProtocolT, DataId>::ReadScheme5Items(const Json::Value
     }
   }
 }
-
-template int UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::InitSetting(const Json::Value&);
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::ReadScheme3Items(const Json::Value&);
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::ReadScheme5Items(const Json::Value&);

@@ -1,3 +1,5 @@
+#pragma once
+
 // Round completion: stamp, send and store the record, then the alarm rules.
 
 #include <cstring>
@@ -47,9 +49,3 @@ int UniDataDevice<DataT, ProtocolT, DataId>::LoadFromCache(const unsigned char* 
   RoundDone();
   return 1;
 }
-
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RoundDone();
-template int UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::LoadFromCache(
-    const unsigned char*, int);
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RunRuleOnDocument(
-    void (UniDataDevice::*)());

@@ -1,3 +1,5 @@
+#pragma once
+
 // Loading of the signal map file, in its YAML or its INI form, into the
 // configuration maps the alarm scheme reads.
 //
@@ -109,7 +111,3 @@ void UniDataDevice<DataT, ProtocolT, DataId>::LoadIniSignalMap(const std::string
     for (const auto& entry : tree.get_child("ALARM")) alarm_id_map_[entry.first] = entry.second.data();
   }
 }
-
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::LoadSignalMapFile(const std::string&);
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::LoadYamlSignalMap(const std::string&);
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::LoadIniSignalMap(const std::string&);

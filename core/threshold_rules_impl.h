@@ -1,3 +1,5 @@
+#pragma once
+
 // Threshold rules of alarm schemes 1, 3 and 5. They run with json_mutex_ held
 // and read the data document by key; no lookup here adds a document member.
 
@@ -180,11 +182,3 @@ int UniDataDevice<DataT, ProtocolT, DataId>::CheckAOReport(const std::string& te
   KvaroVDevice::CheckAOReport(signal_id, value);
   return 1;
 }
-
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RunScheme1Rule();
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RunScheme3Rule();
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::RunScheme5Rule();
-template void UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::CheckSignalThresholdMap(
-    std::map<std::string, SignalThreshold>&, bool);
-template int UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>::CheckAOReport(
-    const std::string&, const std::string&, float);

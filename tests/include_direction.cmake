@@ -1,0 +1,60 @@
+# Fails when an include runs against the layers' direction: host/ is the
+# platform and uses none of ours; document/ and alarms/ build on core/ and
+# not on each other; core/ uses neither; the pure parts of document/ and
+# alarms/ use of core/ only what zarvox_record holds.
+# Run as: cmake -DSOURCE_DIR=<tree> -P include_direction.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+set(record_headers "core/cell_signal_names.h,core/host_contract.h,core/zarvox_data.h")
+
+# files (globs) | include prefixes they must not use | except these headers;
+# the fields are ","-lists
+set(rules
+  "host/*|core/,document/,alarms/,runner/|"
+  "core/*|document/,alarms/|"
+  "document/*|alarms/|"
+  "alarms/*|document/|"
+  "document/document_renderer.*,document/cell_value_keys.*,document/document_values.h|core/|${record_headers}"
+  "alarms/cell_alarm_evaluation.*|core/|${record_headers}"
+  "core/cell_signal_names.*,core/host_contract.h,core/zarvox_data.h|core/,host/|${record_headers}"
+  "runner/*|core/,document/,alarms/|core/host_contract.h"
+)
+
+set(faults "")
+foreach(rule IN LISTS rules)
+  string(REPLACE "|" ";" fields "${rule}")
+  list(GET fields 0 globs)
+  list(GET fields 1 forbidden)
+  set(allowed "")
+  list(LENGTH fields count)
+  if(count GREATER 2)
+    list(GET fields 2 allowed)
+  endif()
+  string(REPLACE "," ";" globs "${globs}")
+  string(REPLACE "," ";" forbidden "${forbidden}")
+  string(REPLACE "," ";" allowed "${allowed}")
+  list(TRANSFORM globs PREPEND "${SOURCE_DIR}/")
+  file(GLOB files ${globs})
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
+      if(header IN_LIST allowed)
+        continue()
+      endif()
+      foreach(prefix IN LISTS forbidden)
+        string(FIND "${header}" "${prefix}" at)
+        if(at EQUAL 0)
+          file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+          list(APPEND faults "${name} includes ${header}")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "includes against the layers' direction:\n  ${text}")
+endif()
