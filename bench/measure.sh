@@ -45,10 +45,10 @@ pieces=(
   "round1 10 3000000 steady-state round, scheme 1 (twelve responses and RoundDone)"
   "round1-unchanged 10 0 the same round with registers that stay the same"
   "round2 10 0 the same round, scheme 2"
-  "round3 5 0 the same round, scheme 3"
-  "round5 10 0 the same round, scheme 5"
+  "round3 5 12000000 the same round, scheme 3"
+  "round5 10 2800000 the same round, scheme 5 (538 thresholds)"
   "poll 20 0 the round without RoundDone: host loop, bank, twelve copies"
-  "render-first 3 0 first GenJsonData rendering"
+  "render-first 3 15500000 first GenJsonData rendering"
   "render-later 10 2138400 later GenJsonData rendering, every value changed (300 x 7,128)"
   "render-unchanged 10 0 later rendering, same record, new time (members left alone)"
   "render-nothing-new 100 10000 GenJsonData with nothing new"
@@ -115,9 +115,28 @@ done
 echo
 for line in "${summary[@]}"; do echo "$line"; done
 
+# Heap per device after its first round, in bytes: 1.15 MiB on this
+# machine, 0.72 MiB on the 32-bit target.
+heap_budget=1205862
+arm_heap_budget=754975
+
+heap_report() {  # heap_report BUDGET COMMAND...: the probe's figures and the verdict
+  local budget=$1 report bytes
+  shift
+  report=$("$@" 100 2>&1 >/dev/null)
+  echo "$report"
+  bytes=$(sed -n 's/^heap of one device after its first round: \([0-9]*\) bytes.*/\1/p' <<<"$report")
+  if [ -n "$bytes" ] && [ "$bytes" -le "$budget" ]; then
+    printf "heap budget %'d bytes: ok\n" "$budget"
+  else
+    printf "heap budget %'d bytes: OVER\n" "$budget"
+    status=1
+  fi
+}
+
 if wanted heap; then
   echo
-  "$build/bench/heap_probe" 100 2>&1 >/dev/null
+  heap_report "$heap_budget" "$build/bench/heap_probe"
 fi
 
 if wanted heap-arm; then
@@ -129,7 +148,7 @@ if wanted heap-arm; then
           -DZARVOX_BUILD_TESTS=OFF -DZARVOX_BUILD_TOOLS=OFF \
           -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake >/dev/null
     cmake --build "$arm_build" -j "$(nproc)" --target heap_probe >/dev/null
-    qemu-arm "$arm_build/bench/heap_probe" 100 2>&1 >/dev/null
+    heap_report "$arm_heap_budget" qemu-arm "$arm_build/bench/heap_probe"
   else
     echo "measure: the arm cross compiler or qemu-arm is missing (scripts/install-deps.sh arm)" >&2
     status=1
