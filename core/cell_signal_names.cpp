@@ -28,10 +28,12 @@ std::string CellAlarmName(int cell, int kind) {
 }
 
 const CellAlarmNames& CellAlarmNames::Get() {
-  // Never destroyed: documents hold pointers to these texts as their keys,
-  // and a document (or a copy of it) may outlive this library's statics.
-  static const CellAlarmNames* const names = new CellAlarmNames;
-  return *names;
+  // Lives as long as the library: documents use these texts as their keys
+  // (without a copy), and no document can be read once the library, whose
+  // code every device runs, is gone. One destroyed after this table, by a
+  // device the host destroys late at exit, reads none of its key texts.
+  static const CellAlarmNames names;
+  return names;
 }
 
 CellAlarmNames::CellAlarmNames() {

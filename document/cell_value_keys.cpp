@@ -11,10 +11,12 @@ constexpr std::array<const char*, kCellValueCount> kValueSuffixes = {
 }  // namespace
 
 const CellValueKeys& CellValueKeys::Get() {
-  // Never destroyed: documents hold pointers to these texts as their keys,
-  // and a document (or a copy of it) may outlive this library's statics.
-  static const CellValueKeys* const keys = new CellValueKeys;
-  return *keys;
+  // Lives as long as the library: documents use these texts as their keys
+  // (without a copy), and no document can be read once the library, whose
+  // code every device runs, is gone. One destroyed after this table, by a
+  // device the host destroys late at exit, reads none of its key texts.
+  static const CellValueKeys keys;
+  return keys;
 }
 
 CellValueKeys::CellValueKeys() {

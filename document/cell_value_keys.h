@@ -10,8 +10,8 @@
 
 constexpr int kCellValueCount = 6;  // resistance, temperature, voltage, SOH, status, charge state
 
-/// Every cell value key, built once per process, never changed and never
-/// destroyed (the data document keeps pointers to the texts).
+/// Every cell value key, built once per process and never changed while
+/// the library is loaded (the data document keeps pointers to the texts).
 class CellValueKeys {
  public:
   static const CellValueKeys& Get();

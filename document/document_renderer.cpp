@@ -83,8 +83,8 @@ Json::Value AlarmText(bool active) {
 
 // A member created under a static key keeps the pointer instead of a copy of
 // the text. Every key is a literal or an entry of the process-wide key
-// tables, which are never destroyed, so the texts outlive every document and
-// every copy the host makes of one.
+// tables, which live as long as the library, as the literals and the alarm
+// texts do.
 Json::StaticString StaticKey(const char* key) { return Json::StaticString(key); }
 Json::StaticString StaticKey(const std::string& key) { return Json::StaticString(key.c_str()); }
 
