@@ -1,5 +1,7 @@
 #include "alarms/cell_alarm_evaluation.h"
 
+namespace zarvox_plugin {
+
 void CellAlarmEvaluation::FindConfigured(const std::map<std::string, std::string>& alarm_ids) {
   const CellAlarmNames& names = CellAlarmNames::Get();
   const std::vector<int>& sorted = names.sorted_indexes();
@@ -23,3 +25,5 @@ void CellAlarmEvaluation::FindConfigured(const std::map<std::string, std::string
     }
   }
 }
+
+}  // namespace zarvox_plugin

@@ -8,6 +8,8 @@
 #include "core/cell_signal_names.h"
 #include "core/zarvox_data.h"
 
+namespace zarvox_plugin {
+
 /// Reports the configured cell alarms of a record: for every cell alarm
 /// signal that `alarm_ids` gives a non-empty alarm id, in cell-major order,
 /// one call report(alarm_id, signal_name, state, seq), where state is the
@@ -52,3 +54,5 @@ void CellAlarmEvaluation::Run(const zarvox_Data_t& record,
     report(*alarm_id, names.name(index), state, seq);
   }
 }
+
+}  // namespace zarvox_plugin

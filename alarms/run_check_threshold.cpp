@@ -5,7 +5,7 @@
 #include "core/zarvox.h"
 
 struct zarvox::CellAlarmState {
-  CellAlarmEvaluation evaluation;
+  zarvox_plugin::CellAlarmEvaluation evaluation;
 };
 
 zarvox::CellAlarmState* zarvox::MakeCellAlarmState() { return new CellAlarmState(); }
@@ -17,6 +17,7 @@ void zarvox::RunCheckThreshold() {
   cell_alarm_state_->evaluation.Run(
       data_record_, alarm_id_map_, check_seq_,
       [this](const std::string& alarm_id, const std::string& name, bool state, unsigned short seq) {
-        CheckThresholdBool(kCellAlarmReportLevel, alarm_id, alarm_id, name, name, state, seq);
+        CheckThresholdBool(zarvox_plugin::kCellAlarmReportLevel, alarm_id, alarm_id, name, name,
+                           state, seq);
       });
 }

@@ -16,6 +16,10 @@
 #include "core/cell_signal_names.h"
 #include "host/ttime.h"
 
+using zarvox_plugin::kCellCount;
+using zarvox_plugin::kFirstCellRegister;
+using zarvox_plugin::kRegistersPerCell;
+
 namespace bench {
 
 namespace {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
+namespace zarvox_plugin {
 namespace {
+
 constexpr std::array<const char*, kCellAlarmKindCount> kAlarmSuffixes = {
     "掉线故障",    // 1 offline fault
     "温度高故障",  // 2 over-temperature fault
@@ -20,12 +22,6 @@ constexpr std::array<const char*, kCellAlarmKindCount> kAlarmSuffixes = {
 }  // namespace
 
 const char* CellAlarmSuffix(int kind) { return kAlarmSuffixes.at(static_cast<std::size_t>(kind - 1)); }
-
-std::string CellSignalPrefix(int cell) { return "V-BUS-1 " + std::to_string(cell) + "#电池"; }
-
-std::string CellAlarmName(int cell, int kind) {
-  return CellSignalPrefix(cell) + "-" + CellAlarmSuffix(kind);
-}
 
 const CellAlarmNames& CellAlarmNames::Get() {
   // Lives as long as the library: documents use these texts as their keys
@@ -45,4 +41,12 @@ CellAlarmNames::CellAlarmNames() {
   std::sort(sorted_.begin(), sorted_.end(), [this](int a, int b) {
     return names_[static_cast<std::size_t>(a)] < names_[static_cast<std::size_t>(b)];
   });
+}
+
+}  // namespace zarvox_plugin
+
+std::string CellSignalPrefix(int cell) { return "V-BUS-1 " + std::to_string(cell) + "#电池"; }
+
+std::string CellAlarmName(int cell, int kind) {
+  return CellSignalPrefix(cell) + "-" + zarvox_plugin::CellAlarmSuffix(kind);
 }

@@ -9,16 +9,13 @@
 // Names of the per-cell signals. The same texts key the data document, the
 // cell alarm reports and the signal map file, so they are built in one place.
 
+namespace zarvox_plugin {
+
 constexpr int kCellAlarmKindCount = 11;  // status bits 1..11
 constexpr int kCellAlarmSignalCount = kCellCount * kCellAlarmKindCount;  // 2794
 
 /// Suffix of the signal name of alarm kind k (1..11), in status bit order.
 const char* CellAlarmSuffix(int kind);
-
-/// "V-BUS-1 " + n + "#电池", cell n from 1.
-std::string CellSignalPrefix(int cell);
-/// CellSignalPrefix(n) + "-" + CellAlarmSuffix(k).
-std::string CellAlarmName(int cell, int kind);
 
 /// Index of signal (cell, kind) in cell-major order, both from 1.
 constexpr int CellAlarmIndex(int cell, int kind) {
@@ -42,3 +39,10 @@ class CellAlarmNames {
   std::vector<std::string> names_;
   std::vector<int> sorted_;
 };
+
+}  // namespace zarvox_plugin
+
+/// "V-BUS-1 " + n + "#电池", cell n from 1.
+std::string CellSignalPrefix(int cell);
+/// CellSignalPrefix(n) + "-" + zarvox_plugin::CellAlarmSuffix(k).
+std::string CellAlarmName(int cell, int kind);

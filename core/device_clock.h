@@ -5,6 +5,8 @@
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
+namespace zarvox_plugin {
+
 /// The clocks a device reads. Each device has its own, so a test pins the
 /// time of one device (with whatever state its clock needs) and no other.
 struct DeviceClock {
@@ -15,3 +17,5 @@ struct DeviceClock {
   /// Calendar time, seconds since the epoch.
   std::function<std::time_t()> calendar_time = [] { return std::time(nullptr); };
 };
+
+}  // namespace zarvox_plugin

@@ -24,6 +24,10 @@ enum : int {
   CTRL_GET_JSON_PTR = 803,
 };
 
-constexpr int kZarvoxDataId = 5156;             // id under which the record goes to the host
+namespace zarvox_plugin {
+
+constexpr int kZarvoxDataId = 5156;              // id under which the record goes to the host
 constexpr std::size_t kZarvoxRecordSize = 2801;  // bytes of the record the host sends and stores
-constexpr int kCellAlarmReportLevel = 2;        // alarm level of every cell alarm report
+constexpr int kCellAlarmReportLevel = 2;         // alarm level of every cell alarm report
+
+}  // namespace zarvox_plugin

@@ -30,7 +30,7 @@ constexpr ReadStep kReadPlan[] = {
 };
 static_assert(sizeof kReadPlan / sizeof kReadPlan[0] == kLastReadState - kFirstReadState + 1,
               "one read per state");
-static_assert(kReadPlan[11].offset + 2 * kReadPlan[11].count == kTimeStampOffset,
+static_assert(kReadPlan[11].offset + 2 * kReadPlan[11].count == zarvox_plugin::kTimeStampOffset,
               "the last read ends where the time stamp begins");
 
 const ReadStep& StepOf(int state) { return kReadPlan[state - kFirstReadState]; }

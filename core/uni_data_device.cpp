@@ -20,4 +20,4 @@ UniDataDevice<DataT, ProtocolT, DataId>::UniDataDevice() : b_mode_(B_MODE_NORVAL
 template <class DataT, class ProtocolT, int DataId>
 UniDataDevice<DataT, ProtocolT, DataId>::~UniDataDevice() = default;
 
-template class UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>;
+template class UniDataDevice<zarvox_Data_t, SPModbus, zarvox_plugin::kZarvoxDataId>;

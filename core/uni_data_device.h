@@ -57,7 +57,7 @@ class UniDataDevice : public ProtocolT {
   std::mutex json_mutex_;                                  ///< guards json_data_
   Json::Value json_data_;                                  ///< the data document
   std::map<std::string, std::pair<std::string, std::string>> ai_map_;  ///< "AI": member -> (id, name)
-  DeviceClock clock_;                                      ///< where time comes from
+  zarvox_plugin::DeviceClock clock_;                       ///< where time comes from
 
  private:
   void RunScheme1Rule();
@@ -71,4 +71,4 @@ class UniDataDevice : public ProtocolT {
   void ReadScheme5Items(const Json::Value& settings);
 };
 
-extern template class UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId>;
+extern template class UniDataDevice<zarvox_Data_t, SPModbus, zarvox_plugin::kZarvoxDataId>;

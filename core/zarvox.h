@@ -8,7 +8,7 @@
 
 /// The battery monitor: 125 group registers and 254 cells polled in twelve
 /// Modbus reads per round.
-class zarvox : public UniDataDevice<zarvox_Data_t, SPModbus, kZarvoxDataId> {
+class zarvox : public UniDataDevice<zarvox_Data_t, SPModbus, zarvox_plugin::kZarvoxDataId> {
  public:
   zarvox();
   ~zarvox() override;

@@ -4,7 +4,9 @@
 
 #include "core/cell_signal_names.h"
 
+namespace zarvox_plugin {
 namespace {
+
 constexpr std::array<const char*, kCellValueCount> kValueSuffixes = {
     "内阻", "温度", "电压", "SOH", "故障告警", "充放电状态",
 };
@@ -26,3 +28,5 @@ CellValueKeys::CellValueKeys() {
     for (const char* suffix : kValueSuffixes) keys_.push_back(prefix + suffix);
   }
 }
+
+}  // namespace zarvox_plugin

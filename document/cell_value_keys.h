@@ -5,6 +5,8 @@
 
 #include "core/zarvox_data.h"
 
+namespace zarvox_plugin {
+
 // Root keys of the six value members of every cell (the alarm keys live with
 // the other cell signal names in core/cell_signal_names.h).
 
@@ -25,3 +27,5 @@ class CellValueKeys {
   CellValueKeys();
   std::vector<std::string> keys_;
 };
+
+}  // namespace zarvox_plugin

@@ -8,6 +8,7 @@
 #include "document/cell_value_keys.h"
 #include "document/document_values.h"
 
+namespace zarvox_plugin {
 namespace {
 
 constexpr int kGroupMemberCount = 15;
@@ -222,3 +223,5 @@ void DocumentRenderer::KeepShape(const Json::Value& document) {
   ListMembers(document, root_members_);
   ListMembers(*alert_array_, alert_members_);
 }
+
+}  // namespace zarvox_plugin

@@ -6,6 +6,8 @@
 
 #include "core/zarvox_data.h"
 
+namespace zarvox_plugin {
+
 /// Renders the data record into the data document.
 ///
 /// The first rendering creates every member by name and keeps the address of
@@ -36,3 +38,5 @@ class DocumentRenderer {
   std::vector<const Json::Value*> root_members_;
   std::vector<const Json::Value*> alert_members_;
 };
+
+}  // namespace zarvox_plugin

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace zarvox_plugin {
+
 // How the document turns raw registers into values. Reals are computed in
 // single precision and only then widened, so the document carries the float
 // rounding that its readers compare against (3300 / 1000 is
@@ -39,3 +41,5 @@ inline std::size_t FormatUpdateTime(const std::uint8_t (&stamp)[7], char (&out)[
   }
   return static_cast<std::size_t>(p - out);
 }
+
+}  // namespace zarvox_plugin

@@ -4,7 +4,7 @@
 #include "document/document_renderer.h"
 
 struct zarvox::DocumentState {
-  DocumentRenderer renderer;  ///< keeps the document's members between renderings
+  zarvox_plugin::DocumentRenderer renderer;  ///< keeps the document's members between renderings
 };
 
 zarvox::DocumentState* zarvox::MakeDocumentState() { return new DocumentState(); }

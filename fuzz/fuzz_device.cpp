@@ -7,6 +7,10 @@
 
 #include "core/cell_signal_names.h"
 
+using zarvox_plugin::kRecordSize;
+using zarvox_plugin::kRegisterImageOffset;
+using zarvox_plugin::kTimeStampOffset;
+
 namespace {
 
 // Seconds since the device was made; the clocks below read it.

@@ -12,6 +12,9 @@
 #include "fuzz/fuzz_device.h"
 #include "fuzz/fuzz_input.h"
 
+using zarvox_plugin::kRecordSize;
+using zarvox_plugin::kTimeStampOffset;
+
 namespace {
 
 constexpr int kAnswerSize = 1 << 20;

@@ -11,6 +11,10 @@
 #include "alarms/cell_alarm_evaluation.h"
 #include "core/cell_signal_names.h"
 
+using zarvox_plugin::CellAlarmEvaluation;
+using zarvox_plugin::kCellAlarmKindCount;
+using zarvox_plugin::kCellCount;
+
 namespace {
 
 struct Report {
@@ -25,10 +29,11 @@ class CellAlarms : public testing::Test {
   std::vector<Report> Run(unsigned short start = 1) {
     check_seq_ = start;
     std::vector<Report> reports;
-    evaluation_.Run(record_, alarm_ids_, check_seq_,
-                    [&](const std::string& id, const std::string& name, bool state, unsigned short seq) {
-                      reports.push_back({id, name, state, seq});
-                    });
+    evaluation_.Run(
+        record_, alarm_ids_, check_seq_,
+        [&](const std::string& id, const std::string& name, bool state, unsigned short seq) {
+          reports.push_back({id, name, state, seq});
+        });
     return reports;
   }
   void SetStatus(int cell, std::uint16_t word) { record_.cell_regs[cell - 1].cell_status = word; }

@@ -131,6 +131,8 @@ struct WriteCase {
   int expect;                         // ctrl_expect_ afterwards
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class RegisterWrite : public ControlCodes, public testing::WithParamInterface<WriteCase> {};
 
 TEST_P(RegisterWrite, OpensThePortThenQueuesTheWrite) {
@@ -177,6 +179,8 @@ struct ShortCase {
   int in_len;
 };
 
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+
 class ShortWriteRequest : public ControlCodes, public testing::WithParamInterface<ShortCase> {};
 
 TEST_P(ShortWriteRequest, IsRefusedBeforeAnythingChanges) {
@@ -205,6 +209,8 @@ struct EchoCase {
   bool falsified;  // the device's echo does not match
   int outcome;
 };
+
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteOutcome : public ControlCodes, public testing::WithParamInterface<EchoCase> {
  protected:
@@ -248,6 +254,8 @@ struct CommandCase {
   int in_len;         // how many of them are the command
   bool passed_on;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class SignalCommand : public ControlCodes, public testing::WithParamInterface<CommandCase> {};
 
@@ -375,6 +383,8 @@ struct FetchCase {
   bool fits;
 };
 
+void PrintTo(const FetchCase& c, std::ostream* os) { *os << c.name; }
+
 class JsonText : public DocumentFetch, public testing::WithParamInterface<FetchCase> {};
 
 TEST_P(JsonText, WritesTheFreshTextOnlyWhenItFits) {
@@ -462,6 +472,8 @@ struct FallbackCase {
   bool reported;       // ctrl_result_ goes into bytes 0-3
 };
 
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
+
 class Fallback : public ControlCodes, public testing::WithParamInterface<FallbackCase> {};
 
 TEST_P(Fallback, ReportsTheLastOutcomeAndPassesTheCallOn) {
@@ -520,6 +532,8 @@ struct AgeCase {
   int age_seconds;
   const char* what;
 };
+
+void PrintTo(const AgeCase& c, std::ostream* os) { *os << c.name; }
 
 class GetValue : public testing::TestWithParam<AgeCase> {};
 

@@ -10,6 +10,8 @@
 #include "core/zarvox_provider.h"
 #include "tests/support/probe_device.h"
 
+using zarvox_plugin::kZarvoxDataId;
+
 namespace {
 
 using GetProviders = std::vector<std::shared_ptr<Provider>> (*)();

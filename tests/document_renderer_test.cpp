@@ -18,6 +18,8 @@
 #include "document/cell_value_keys.h"
 #include "document/document_renderer.h"
 
+using zarvox_plugin::DocumentRenderer;
+
 namespace {
 
 // The keys are spelled out here rather than taken from the plug-in, so a

@@ -43,7 +43,8 @@ TEST_F(JsonDocumentMember, CallWithoutANewRoundWritesNothing) {
   const Json::Value before = device.json_data_;
   const std::string text = Json::FastWriter().write(device.json_data_);
   const auto rendered_at = device.json_time_;
-  device.data_record_.cell_regs[3].cell_voltage = 3400;  // the record moves on, the update time does not
+  // The record moves on, the update time does not.
+  device.data_record_.cell_regs[3].cell_voltage = 3400;
   device.GenJsonData();
   EXPECT_EQ(device.json_data_, before);
   EXPECT_EQ(Json::FastWriter().write(device.json_data_), text);

@@ -23,6 +23,8 @@ struct BadCase {
   const char* message;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.settings; }
+
 class BadLinkSettings : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BadLinkSettings, AreRefusedNamingTheSetting) {

@@ -6,6 +6,8 @@
 
 #include "tests/support/probe_device.h"
 
+using zarvox_plugin::RecordWord;
+
 namespace {
 
 struct Read {
@@ -125,6 +127,8 @@ struct EchoCase {
   std::uint16_t word0, word1;
   int result;  // ctrl_result_ afterwards
 };
+
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.what; }
 
 class EchoCheck : public testing::TestWithParam<EchoCase> {};
 

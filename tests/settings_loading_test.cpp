@@ -18,6 +18,10 @@
 #include "core/cell_signal_names.h"
 #include "tests/support/probe_device.h"
 
+using zarvox_plugin::CellAlarmNames;
+using zarvox_plugin::kCellAlarmSignalCount;
+using zarvox_plugin::kZarvoxDataId;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 #include "core/zarvox_data.h"
 #include "tests/e2e/e2e_rig.h"
 
+using zarvox_plugin::kRecordSize;
+
 namespace {
 
 struct FaultCase {

@@ -17,6 +17,13 @@
 #include "sim/register_image.h"
 #include "tests/e2e/e2e_rig.h"
 
+using zarvox_plugin::kCellAlarmKindCount;
+using zarvox_plugin::kFirstCellRegister;
+using zarvox_plugin::kGroupRegisterCount;
+using zarvox_plugin::kRecordSize;
+using zarvox_plugin::kRecordWordCount;
+using zarvox_plugin::kRegisterImageOffset;
+
 namespace {
 
 double Scaled(std::uint16_t raw, float divisor) {

@@ -37,6 +37,8 @@ struct ReplyCase {
   bool stays_open;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
 // An RTU link, slave 1, open on a new pseudo-terminal whose master side the test plays.
 template <class Base>
 class RtuOnPty : public Base {
