@@ -18,6 +18,9 @@
 #include "document/cell_value_keys.h"
 #include "document/document_renderer.h"
 
+using zarvox_plugin::CellAlarmIndex;
+using zarvox_plugin::CellAlarmNames;
+using zarvox_plugin::CellValueKeys;
 using zarvox_plugin::DocumentRenderer;
 
 namespace {
