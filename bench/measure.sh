@@ -2,18 +2,22 @@
 # Measures the budget of a polling round on this machine (x86-64):
 #  - instructions of the steady-state round and of each piece, counted by
 #    callgrind (stable on a busy machine, unlike times);
-#  - the heap one device holds after its first round;
+#  - the heap one device holds after its first round, on this machine and,
+#    cross-built and run under qemu-arm, on the 32-bit target;
 #  - the time of a round, from the Google Benchmark suite.
 #
 # Usage: bench/measure.sh [--annotate] [PIECE...]
 #   --annotate  also list the costliest functions (inclusive) of every piece
 #               measured, not only of the scheme 1 round
-#   PIECE...    measure only these pieces (names as instruction_probe lists)
-# The build goes to $ZARVOX_BENCH_BUILD_DIR (default build-bench).
+#   PIECE...    measure only these pieces (names as instruction_probe lists;
+#               heap, heap-arm and time for those parts)
+# The build goes to $ZARVOX_BENCH_BUILD_DIR (default build-bench), the 32-bit
+# one to $ZARVOX_ARM_BENCH_BUILD_DIR (default build-arm-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${ZARVOX_BENCH_BUILD_DIR:-build-bench}
+arm_build=${ZARVOX_ARM_BENCH_BUILD_DIR:-build-arm-bench}
 annotate_all=0
 only=()
 for arg in "$@"; do
@@ -41,10 +45,10 @@ pieces=(
   "round1 10 3000000 steady-state round, scheme 1 (twelve responses and RoundDone)"
   "round1-unchanged 10 0 the same round with registers that stay the same"
   "round2 10 0 the same round, scheme 2"
-  "round3 5 0 the same round, scheme 3"
-  "round5 10 0 the same round, scheme 5"
+  "round3 5 12000000 the same round, scheme 3"
+  "round5 10 2800000 the same round, scheme 5 (538 thresholds)"
   "poll 20 0 the round without RoundDone: host loop, bank, twelve copies"
-  "render-first 3 0 first GenJsonData rendering"
+  "render-first 3 15500000 first GenJsonData rendering"
   "render-later 10 2138400 later GenJsonData rendering, every value changed (300 x 7,128)"
   "render-unchanged 10 0 later rendering, same record, new time (members left alone)"
   "render-nothing-new 100 10000 GenJsonData with nothing new"
@@ -111,9 +115,44 @@ done
 echo
 for line in "${summary[@]}"; do echo "$line"; done
 
+# Heap per device after its first round, in bytes: 1.15 MiB on this
+# machine, 0.72 MiB on the 32-bit target.
+heap_budget=1205862
+arm_heap_budget=754975
+
+heap_report() {  # heap_report BUDGET COMMAND...: the probe's figures and the verdict
+  local budget=$1 report bytes
+  shift
+  report=$("$@" 100 2>&1 >/dev/null)
+  echo "$report"
+  bytes=$(sed -n 's/^heap of one device after its first round: \([0-9]*\) bytes.*/\1/p' <<<"$report")
+  if [ -n "$bytes" ] && [ "$bytes" -le "$budget" ]; then
+    printf "heap budget %'d bytes: ok\n" "$budget"
+  else
+    printf "heap budget %'d bytes: OVER\n" "$budget"
+    status=1
+  fi
+}
+
 if wanted heap; then
   echo
-  "$build/bench/heap_probe" 100 2>&1 >/dev/null
+  heap_report "$heap_budget" "$build/bench/heap_probe"
+fi
+
+if wanted heap-arm; then
+  echo
+  echo "32-bit target (arm-linux-gnueabihf under qemu-arm):"
+  if command -v arm-linux-gnueabihf-g++ >/dev/null && command -v qemu-arm >/dev/null; then
+    # Only the heap probe: Google Benchmark is not needed for it.
+    cmake -S . -B "$arm_build" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOX_BUILD_BENCHMARKS=ON \
+          -DZARVOX_BUILD_TESTS=OFF -DZARVOX_BUILD_TOOLS=OFF \
+          -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake >/dev/null
+    cmake --build "$arm_build" -j "$(nproc)" --target heap_probe >/dev/null
+    heap_report "$arm_heap_budget" qemu-arm "$arm_build/bench/heap_probe"
+  else
+    echo "measure: the arm cross compiler or qemu-arm is missing (scripts/install-deps.sh arm)" >&2
+    status=1
+  fi
 fi
 
 if wanted time; then

@@ -24,6 +24,10 @@ constexpr std::array<const char*, kCellAlarmKindCount> kAlarmSuffixes = {
 const char* CellAlarmSuffix(int kind) { return kAlarmSuffixes.at(static_cast<std::size_t>(kind - 1)); }
 
 const CellAlarmNames& CellAlarmNames::Get() {
+  // Lives as long as the library: documents use these texts as their keys
+  // (without a copy), and no document can be read once the library, whose
+  // code every device runs, is gone. One destroyed after this table, by a
+  // device the host destroys late at exit, reads none of its key texts.
   static const CellAlarmNames names;
   return names;
 }

@@ -22,7 +22,8 @@ constexpr int CellAlarmIndex(int cell, int kind) {
   return (cell - 1) * kCellAlarmKindCount + (kind - 1);
 }
 
-/// Every cell alarm name, built once per process and never changed.
+/// Every cell alarm name, built once per process and never changed while
+/// the library is loaded (the data document keeps pointers to the texts).
 class CellAlarmNames {
  public:
   static const CellAlarmNames& Get();

@@ -5,12 +5,10 @@
 
 #include <cstdint>
 #include <iostream>
-#include <memory>
-#include <sstream>
+#include <string_view>
 
-#include <boost/lexical_cast.hpp>
-#include <json/writer.h>
-
+#include "core/member_text.h"
+#include "core/number_text.h"
 #include "core/uni_data_device.h"
 
 namespace {
@@ -19,7 +17,7 @@ namespace {
 constexpr std::size_t kDerivedIdMinLength = 9;
 
 // The member named `name`, or null when the document has none. Never adds one.
-const Json::Value* FindMember(const Json::Value& document, const std::string& name) {
+const Json::Value* FindMember(const Json::Value& document, std::string_view name) {
   return document.find(name.data(), name.data() + name.size());
 }
 
@@ -34,7 +32,7 @@ const std::string& TextOr(const std::map<std::string, std::string>& map, const s
 // must be ordered by value, not by jsoncpp's order of value types.
 enum class Comparison { kUpper, kLower, kEqual, kNotEqual, kUnknown };
 
-Comparison ParseComparison(const std::string& word) {
+Comparison ParseComparison(std::string_view word) {
   if (word == "upper") return Comparison::kUpper;
   if (word == "lower") return Comparison::kLower;
   if (word == "equal") return Comparison::kEqual;
@@ -76,30 +74,44 @@ void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme1Rule() {
 
 template <class DataT, class ProtocolT, int DataId>
 void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme3Rule() {
-  // The member is written as Json::operator<< writes it; that operator builds
-  // a writer for every call, so one writer serves the whole loop instead.
-  const std::unique_ptr<Json::StreamWriter> member_writer(
-      Json::StreamWriterBuilder().newStreamWriter());
+  // One line per "ALARM" entry, thousands a round: each is built in one
+  // reused buffer and written whole, the member's text kept in it for the
+  // report.
+  MemberTextWriter member_writer;
+  std::string line;
+  std::string alarm_id;
+  std::string text;
   for (const auto& [key, value] : alarm_id_map_) {
-    const std::string data_name = key.substr(0, key.find('_'));
+    const std::string_view data_name = std::string_view(key).substr(0, key.find('_'));
     const std::size_t comma = value.find(',');
-    const std::string alarm_id = value.substr(0, comma);
-    const std::string word = comma == std::string::npos ? value : value.substr(comma + 1);
+    alarm_id.assign(value, 0, comma);
+    const std::string_view word =
+        comma == std::string::npos ? std::string_view(value) : std::string_view(value).substr(comma + 1);
     // The host's maps are read with inserting lookups, as the settings log line does.
     const int level = this->threshold_level_map_[alarm_id];
     const float threshold = this->threshold_value_map_[alarm_id];
     const Json::Value* member = FindMember(json_data_, data_name);
-    std::ostringstream member_text;
-    member_writer->write(member != nullptr ? *member : Json::Value::nullSingleton(), &member_text);
-    std::cout << "dataName:" << data_name << " alarmId:" << alarm_id << " alarmComp:" << word
-              << " level:" << level << " realvalue:" << member_text.str() << " vs " << threshold
-              << std::endl;
+
+    line.clear();
+    line.append("dataName:").append(data_name).append(" alarmId:").append(alarm_id);
+    line.append(" alarmComp:").append(word).append(" level:");
+    AppendIntegerText(line, static_cast<long long>(level));
+    line.append(" realvalue:");
+    const std::size_t member_start = line.size();
+    member_writer.Append(line, member != nullptr ? *member : Json::Value::nullSingleton());
+    const std::size_t member_length = line.size() - member_start;
+    line.append(" vs ");
+    AppendStreamFloatText(line, threshold);
+    line.push_back('\n');
+    std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+    std::cout.flush();
+
     if (level == 0) continue;
     const Comparison comparison = ParseComparison(word);
     if (comparison == Comparison::kUnknown) continue;
     if (member == nullptr || !member->isNumeric()) continue;
     const bool state = Compare(comparison, member->asDouble(), static_cast<double>(threshold));
-    const std::string text = TextOr(alarm_text_map_, alarm_id) + member_text.str();
+    text.assign(TextOr(alarm_text_map_, alarm_id)).append(line, member_start, member_length);
     KvaroVDevice::CheckThresholdBool(level, alarm_id, alarm_id, TextOr(signal_name_map_, alarm_id),
                                      text, state, 1);
   }
@@ -116,6 +128,8 @@ void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme5Rule() {
 template <class DataT, class ProtocolT, int DataId>
 void UniDataDevice<DataT, ProtocolT, DataId>::CheckSignalThresholdMap(
     std::map<std::string, SignalThreshold>& thresholds, bool high) {
+  std::string value_text;  // both reused from entry to entry
+  std::string message;
   for (auto& [member_name, entry] : thresholds) {
     const Json::Value* member = FindMember(json_data_, member_name);
     if (member == nullptr || !member->isNumeric()) continue;
@@ -129,11 +143,13 @@ void UniDataDevice<DataT, ProtocolT, DataId>::CheckSignalThresholdMap(
       active = high ? threshold <= value : threshold >= value;
     else if (high ? recover >= value : recover <= value)
       active = false;
-    const std::string value_text = boost::lexical_cast<std::string>(value);
-    std::string message;
-    if (active)
-      message = "当前值" + value_text + (high ? "高于阈值:" : "低于阈值:") +
-                boost::lexical_cast<std::string>(threshold);
+    value_text.clear();
+    AppendLexicalFloatText(value_text, value);
+    message.clear();
+    if (active) {
+      message.append("当前值").append(value_text).append(high ? "高于阈值:" : "低于阈值:");
+      AppendLexicalFloatText(message, threshold);
+    }
     KvaroVDevice::CheckThresholdBool(std::get<kThresholdLevel>(entry), member_name,
                                      std::get<kThresholdAlarmId>(entry), value_text, message, active,
                                      1);

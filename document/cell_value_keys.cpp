@@ -13,6 +13,10 @@ constexpr std::array<const char*, kCellValueCount> kValueSuffixes = {
 }  // namespace
 
 const CellValueKeys& CellValueKeys::Get() {
+  // Lives as long as the library: documents use these texts as their keys
+  // (without a copy), and no document can be read once the library, whose
+  // code every device runs, is gone. One destroyed after this table, by a
+  // device the host destroys late at exit, reads none of its key texts.
   static const CellValueKeys keys;
   return keys;
 }

@@ -12,7 +12,8 @@ namespace zarvox_plugin {
 
 constexpr int kCellValueCount = 6;  // resistance, temperature, voltage, SOH, status, charge state
 
-/// Every cell value key, built once per process and never changed.
+/// Every cell value key, built once per process and never changed while
+/// the library is loaded (the data document keeps pointers to the texts).
 class CellValueKeys {
  public:
   static const CellValueKeys& Get();

@@ -15,8 +15,10 @@ constexpr int kGroupMemberCount = 15;
 constexpr int kRootValueCount =
     kGroupMemberCount + kCellCount * (kCellValueCount + kCellAlarmKindCount) + 1;  // 4334
 
-const char kAlarmText[] = "告警";
-const char kNormalText[] = "正常";
+// Aligned so that the strlen jsoncpp makes of a text it holds without a
+// copy never takes the slow path of a read across a page end.
+alignas(32) const char kAlarmText[] = "告警";
+alignas(32) const char kNormalText[] = "正常";
 const char kAlertArrayKey[] = "AlertArray";
 const char kUpdateTimeKey[] = "更新时间";
 
@@ -80,6 +82,13 @@ Json::Value AlarmText(bool active) {
   return Json::Value(Json::StaticString(active ? kAlarmText : kNormalText));
 }
 
+// A member created under a static key keeps the pointer instead of a copy of
+// the text. Every key is a literal or an entry of the process-wide key
+// tables, which live as long as the library, as the literals and the alarm
+// texts do.
+Json::StaticString StaticKey(const char* key) { return Json::StaticString(key); }
+Json::StaticString StaticKey(const std::string& key) { return Json::StaticString(key.c_str()); }
+
 /// Creates or replaces every member through operator[] and keeps its address.
 struct ByNameWriter {
   Json::Value& document;
@@ -89,7 +98,7 @@ struct ByNameWriter {
 
   template <class Key>
   Json::Value& Put(const Key& key, Json::Value value) {
-    Json::Value& member = document[key];
+    Json::Value& member = document[StaticKey(key)];
     member = std::move(value);
     root.push_back(&member);
     return member;
@@ -102,8 +111,8 @@ struct ByNameWriter {
     Put(key, AlarmText(active));
     // Resolved at the first alarm, so a new document gets "AlertArray" right
     // after the first cell's first alarm text.
-    if (alert_array == nullptr) alert_array = &document[kAlertArrayKey];
-    Json::Value& flag = (*alert_array)[key];
+    if (alert_array == nullptr) alert_array = &document[StaticKey(kAlertArrayKey)];
+    Json::Value& flag = (*alert_array)[StaticKey(key)];
     flag = active;
     alert.push_back(&flag);
   }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -13,8 +14,13 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include "core/cell_signal_names.h"
+#include "document/cell_value_keys.h"
 #include "document/document_renderer.h"
 
+using zarvox_plugin::CellAlarmIndex;
+using zarvox_plugin::CellAlarmNames;
+using zarvox_plugin::CellValueKeys;
 using zarvox_plugin::DocumentRenderer;
 
 namespace {
@@ -330,6 +336,41 @@ TEST_F(JsonDocument, DocumentChangedByAnotherHolderIsPutRight) {
         EXPECT_TRUE(rendered[kAlertArray].removeMember(key.c_str(), nullptr)) << c.what;
       EXPECT_EQ(rendered, FreshDocument(d.record)) << c.what << ", seed " << seed;
     }
+  }
+}
+
+// The document's cell keys are the process-wide key tables' own texts, not
+// copies, also when a changed document is rendered by name again.
+TEST_F(JsonDocument, CellKeysPointIntoTheKeyTables) {
+  // Each member's key text as the object holds it.
+  const auto key_texts = [](const Json::Value& object) {
+    std::map<std::string, const char*> texts;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      const char* end = nullptr;
+      const char* name = it.memberName(&end);
+      texts.emplace(std::string(name, end), name);
+    }
+    return texts;
+  };
+  FillRandom(record(), 31);
+  Render();
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto root = key_texts(doc());
+    const auto alert = key_texts(alerts());
+    std::vector<std::string> copied;
+    for (int n = 1; n <= 254; ++n) {
+      for (int m = 0; m < 6; ++m)
+        if (root.at(ValueKey(n, m)) != CellValueKeys::Get().key(n, m).c_str())
+          copied.push_back(ValueKey(n, m));
+      for (int k = 1; k <= 11; ++k) {
+        const char* table_text = CellAlarmNames::Get().name(CellAlarmIndex(n, k)).c_str();
+        if (root.at(AlarmKey(n, k)) != table_text || alert.at(AlarmKey(n, k)) != table_text)
+          copied.push_back(AlarmKey(n, k));
+      }
+    }
+    EXPECT_TRUE(copied.empty()) << "pass " << pass << ": " << copied.size() << " copied, first " << copied.front();
+    rendering_.document = Json::Value(Json::objectValue);  // a holder empties it
+    Render();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -269,6 +270,50 @@ TEST_F(ThresholdRules, Scheme3NamesTheMemberByTheKeyUpToItsFirstUnderscore) {
   // A missing level or threshold reads as 0 and is entered in the host's maps.
   EXPECT_EQ(device.threshold_value_map_.at("A1"), 0.0f);
   EXPECT_EQ(device.threshold_level_map_.at("A3"), 0);
+}
+
+// The line as the streams wrote it: the member through Json::operator<<, the
+// threshold through std::ostream's default float format.
+TEST_F(ThresholdRules, Scheme3LineWritesMemberAndThresholdAsTheStreamsDo) {
+  using limits = std::numeric_limits<float>;
+  struct LineCase {
+    std::optional<Json::Value> member;  // nullopt: absent
+    float threshold;
+  };
+  const std::vector<LineCase> cases = {
+      {Json::Value(static_cast<double>(3300.0f / 1000.0f)), 3.3f},
+      {Json::Value(98.0), 1e6f},
+      {Json::Value(-0.0), -0.0f},
+      {Json::Value(-214748364), 1234567.0f},
+      {Json::Value("告警"), limits::quiet_NaN()},
+      {Json::Value(true), -limits::quiet_NaN()},
+      {std::nullopt, limits::infinity()},
+      {Json::Value(std::numeric_limits<double>::infinity()), -limits::infinity()},
+      {Json::Value(std::numeric_limits<double>::quiet_NaN()), limits::denorm_min()},
+      {Json::Value(std::numeric_limits<double>::denorm_min()), limits::max()},
+      {Json::Value(1e300), 1e-5f},
+  };
+  device.alarm_id_map_["1组设备-母线电压_x"] = "A1,upper";
+  device.threshold_level_map_["A1"] = 2;
+  device.alarm_text_map_["A1"] = "T:";
+  for (const LineCase& c : cases) {
+    device.threshold_value_map_["A1"] = c.threshold;
+    device.json_data_.removeMember("1组设备-母线电压");
+    if (c.member) device.json_data_["1组设备-母线电压"] = *c.member;
+    out.str("");
+    const auto calls = Round(3, "CheckThresholdBool");
+
+    std::ostringstream member_text;
+    member_text << (c.member ? *c.member : Json::Value());
+    std::ostringstream expected;
+    expected << "dataName:1组设备-母线电压 alarmId:A1 alarmComp:upper level:2 realvalue:"
+             << member_text.str() << " vs " << c.threshold << "\nrvSize is 0\n";
+    EXPECT_EQ(out.str(), expected.str());
+    if (c.member && c.member->isNumeric()) {
+      ASSERT_EQ(calls.size(), 1u) << expected.str();
+      EXPECT_EQ(calls[0].text, "T:" + member_text.str());
+    }
+  }
 }
 
 // ---- CheckAOReport ----
