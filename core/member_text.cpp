@@ -4,6 +4,8 @@
 
 #include "core/number_text.h"
 
+namespace zarvox_plugin {
+
 MemberTextWriter::MemberTextWriter()
     : stream_(&buffer_), writer_(Json::StreamWriterBuilder().newStreamWriter()) {
   // A failure to grow the buffer leaves as the exception it is, not as a
@@ -52,3 +54,5 @@ std::streamsize MemberTextWriter::AppendBuffer::xsputn(const char* text, std::st
   target->append(text, static_cast<std::size_t>(count));
   return count;
 }
+
+}  // namespace zarvox_plugin

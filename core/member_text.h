@@ -10,6 +10,8 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+namespace zarvox_plugin {
+
 /// Appends document members to a buffer as Json::operator<< writes them.
 /// Numbers go through AppendJsonNumberText; every other member through one
 /// jsoncpp stream writer that writes straight into the buffer, so neither a
@@ -40,3 +42,5 @@ class MemberTextWriter {
   std::unique_ptr<Json::StreamWriter> writer_;  ///< the writer operator<< would build
   std::map<std::string, std::string, std::less<>> texts_;  ///< text member -> the writer's text
 };
+
+}  // namespace zarvox_plugin

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace zarvox_plugin {
+
 namespace {
 
 // The longest "%.17g" of a double is 24 characters ("-2.2250738585072014e-308").
@@ -67,3 +69,5 @@ bool AppendJsonNumberText(std::string& out, const Json::Value& value) {
       return false;
   }
 }
+
+}  // namespace zarvox_plugin

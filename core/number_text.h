@@ -4,6 +4,8 @@
 
 #include <json/value.h>
 
+namespace zarvox_plugin {
+
 // Texts of numbers, appended to a buffer the caller reuses. The rules write
 // thousands of them a round; each is the text the libraries give (the float
 // widened to double and written as printf's "%.*g"), produced without a
@@ -25,3 +27,5 @@ void AppendIntegerText(std::string& out, unsigned long long value);
 /// decimal, a real with 17 significant digits, ".0" on a whole real).
 /// Appends nothing and returns false when `value` is not a number.
 bool AppendJsonNumberText(std::string& out, const Json::Value& value);
+
+}  // namespace zarvox_plugin

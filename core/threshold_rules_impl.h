@@ -77,7 +77,7 @@ void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme3Rule() {
   // One line per "ALARM" entry, thousands a round: each is built in one
   // reused buffer and written whole, the member's text kept in it for the
   // report.
-  MemberTextWriter member_writer;
+  zarvox_plugin::MemberTextWriter member_writer;
   std::string line;
   std::string alarm_id;
   std::string text;
@@ -95,13 +95,13 @@ void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme3Rule() {
     line.clear();
     line.append("dataName:").append(data_name).append(" alarmId:").append(alarm_id);
     line.append(" alarmComp:").append(word).append(" level:");
-    AppendIntegerText(line, static_cast<long long>(level));
+    zarvox_plugin::AppendIntegerText(line, static_cast<long long>(level));
     line.append(" realvalue:");
     const std::size_t member_start = line.size();
     member_writer.Append(line, member != nullptr ? *member : Json::Value::nullSingleton());
     const std::size_t member_length = line.size() - member_start;
     line.append(" vs ");
-    AppendStreamFloatText(line, threshold);
+    zarvox_plugin::AppendStreamFloatText(line, threshold);
     line.push_back('\n');
     std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
     std::cout.flush();
@@ -144,11 +144,11 @@ void UniDataDevice<DataT, ProtocolT, DataId>::CheckSignalThresholdMap(
     else if (high ? recover >= value : recover <= value)
       active = false;
     value_text.clear();
-    AppendLexicalFloatText(value_text, value);
+    zarvox_plugin::AppendLexicalFloatText(value_text, value);
     message.clear();
     if (active) {
       message.append("当前值").append(value_text).append(high ? "高于阈值:" : "低于阈值:");
-      AppendLexicalFloatText(message, threshold);
+      zarvox_plugin::AppendLexicalFloatText(message, threshold);
     }
     KvaroVDevice::CheckThresholdBool(std::get<kThresholdLevel>(entry), member_name,
                                      std::get<kThresholdAlarmId>(entry), value_text, message, active,

@@ -21,6 +21,11 @@
 
 namespace {
 
+using zarvox_plugin::AppendJsonNumberText;
+using zarvox_plugin::AppendLexicalFloatText;
+using zarvox_plugin::AppendStreamFloatText;
+using zarvox_plugin::MemberTextWriter;
+
 const std::string kPrefix = "x.e:";
 
 float FloatFromBits(std::uint32_t bits) {
