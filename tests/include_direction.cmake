@@ -1,7 +1,9 @@
 # Fails when an include runs against the layers' direction: host/ is the
 # platform and uses none of ours; document/ and alarms/ build on core/ and
 # not on each other; core/ uses neither; the pure parts of document/ and
-# alarms/ use of core/ only what zarvox_record holds.
+# alarms/ use of core/ only what zarvox_record holds; the runner uses of the
+# plug-in only the host contract; the simulator and the command-line parser
+# stand apart from the plug-in and its host.
 # Run as: cmake -DSOURCE_DIR=<tree> -P include_direction.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -19,6 +21,8 @@ set(rules
   "alarms/cell_alarm_evaluation.*|core/|${record_headers}"
   "core/cell_signal_names.*,core/host_contract.h,core/zarvox_data.h|core/,host/|${record_headers}"
   "runner/*|core/,document/,alarms/|core/host_contract.h"
+  "sim/*|host/,core/,document/,alarms/,runner/|"
+  "cli/*|host/,core/,document/,alarms/,runner/,sim/|"
 )
 
 set(faults "")
