@@ -88,6 +88,8 @@ Json::Value AlarmText(bool active) {
 // texts do.
 Json::StaticString StaticKey(const char* key) { return Json::StaticString(key); }
 Json::StaticString StaticKey(const std::string& key) { return Json::StaticString(key.c_str()); }
+// A temporary's text would be gone before the document is read.
+Json::StaticString StaticKey(std::string&& key) = delete;
 
 /// Creates or replaces every member through operator[] and keeps its address.
 struct ByNameWriter {
