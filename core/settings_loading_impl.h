@@ -16,6 +16,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include "core/signal_map_file.h"
 #include "core/uni_data_device.h"
 
 namespace {
@@ -65,6 +66,16 @@ void ReadThresholdLevel(const Json::Value& item, const std::string& signalName, 
 }
 
 }  // namespace
+
+template <class DataT, class ProtocolT, int DataId>
+void UniDataDevice<DataT, ProtocolT, DataId>::LoadSignalMapFile(const std::string& path) {
+  zarvox_plugin::LoadSignalMap(path, b_mode_, ai_map_, alarm_id_map_);
+  std::cout << "AI " << this->data_id_ << std::endl;
+  for (const auto& entry : ai_map_) {
+    std::cout << "first:" << entry.first << " second:" << entry.second.first << " name:" << entry.second.second
+              << std::endl;
+  }
+}
 
 template <class DataT, class ProtocolT, int DataId>
 int UniDataDevice<DataT, ProtocolT, DataId>::InitSetting(const Json::Value& settings) {

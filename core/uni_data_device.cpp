@@ -8,7 +8,6 @@
 
 #include "core/round_completion_impl.h"
 #include "core/settings_loading_impl.h"
-#include "core/signal_map_loading_impl.h"
 #include "core/threshold_rules_impl.h"
 
 template <class DataT, class ProtocolT, int DataId>

@@ -69,8 +69,6 @@ class UniDataDevice : public ProtocolT {
   void RunScheme5Rule();
   void RunRuleOnDocument(void (UniDataDevice::*rule)());
   void LoadSignalMapFile(const std::string& path);
-  void LoadYamlSignalMap(const std::string& path);
-  void LoadIniSignalMap(const std::string& path);
   void ReadScheme3Items(const Json::Value& settings);
   void ReadScheme5Items(const Json::Value& settings);
 };

@@ -1,24 +1,21 @@
-#pragma once
+// Kept out of the device template, in a unit of its own: with the template's
+// other members around it, GCC's growth limit for a large unit stops inlining
+// the maps' key comparisons, and loading the file gets dearer by a few percent.
 
-// Loading of the signal map file, in its YAML or its INI form, into the
-// configuration maps the alarm scheme reads.
-//
-// Library errors (a file that cannot be read or parsed, a missing INI
-// section, a sequence where a map belongs) are left to reach the host.
+#include "core/signal_map_file.h"
 
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <locale>
-#include <string>
-#include <utility>
 
 #include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <yaml-cpp/yaml.h>
 
-#include "core/uni_data_device.h"
+#include "core/alarm_schemes.h"
 
+namespace zarvox_plugin {
 namespace {
 
 /// (text before the first ",", text after it); without a "," both are the whole text.
@@ -46,35 +43,18 @@ YAML::Node LoadYamlFile(const std::string& path) {
   return YAML::Load(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
-}  // namespace
-
-template <class DataT, class ProtocolT, int DataId>
-void UniDataDevice<DataT, ProtocolT, DataId>::LoadSignalMapFile(const std::string& path) {
-  if (EndsWith(path, ".yaml")) {
-    LoadYamlSignalMap(path);
-  } else {
-    LoadIniSignalMap(path);
-  }
-  std::cout << "AI " << this->data_id_ << std::endl;
-  for (const auto& entry : ai_map_) {
-    std::cout << "first:" << entry.first << " second:" << entry.second.first << " name:" << entry.second.second
-              << std::endl;
-  }
-}
-
 // Each key is entered before its value's text is taken, so a value that has
 // no text leaves its key behind with an empty value.
-template <class DataT, class ProtocolT, int DataId>
-void UniDataDevice<DataT, ProtocolT, DataId>::LoadYamlSignalMap(const std::string& path) {
+void LoadYamlSignalMap(const std::string& path, int b_mode, AiMap& ai_map, AlarmIdMap& alarm_id_map) {
   std::cout << "before load" << std::endl;
   YAML::Node root = LoadYamlFile(path);
   std::cout << "after load" << std::endl;
 
-  if (b_mode_ == B_MODE_NORVAL) {
+  if (b_mode == B_MODE_NORVAL) {
     YAML::Node ai = root["AI"];
     if (ai) {
       for (const auto& entry : ai) {
-        auto& slot = ai_map_[entry.first.as<std::string>()];
+        auto& slot = ai_map[entry.first.as<std::string>()];
         slot = SplitAtFirstComma(entry.second.as<std::string>());
       }
     }
@@ -83,11 +63,11 @@ void UniDataDevice<DataT, ProtocolT, DataId>::LoadYamlSignalMap(const std::strin
   std::cout << "before parse alarm" << std::endl;
   // Looked up in every scheme: a document that is a plain scalar fails here.
   YAML::Node alarm = root["ALARM"];
-  if (alarm && (b_mode_ == B_MODE_NORVAL || b_mode_ == B_MODE_TARVIK)) {
+  if (alarm && (b_mode == B_MODE_NORVAL || b_mode == B_MODE_TARVIK)) {
     for (const auto& entry : alarm) {
       const std::string key = entry.first.as<std::string>();
-      std::string& slot = alarm_id_map_[key];
-      if (b_mode_ == B_MODE_NORVAL) {
+      std::string& slot = alarm_id_map[key];
+      if (b_mode == B_MODE_NORVAL) {
         slot = AlarmIdOf(entry.second.as<std::string>());
         std::cout << "parse alarm:" << key << " >> " << slot << std::endl;
       } else {
@@ -99,15 +79,26 @@ void UniDataDevice<DataT, ProtocolT, DataId>::LoadYamlSignalMap(const std::strin
 }
 
 // Every scheme parses the whole file; the sections a scheme reads must be there.
-template <class DataT, class ProtocolT, int DataId>
-void UniDataDevice<DataT, ProtocolT, DataId>::LoadIniSignalMap(const std::string& path) {
+void LoadIniSignalMap(const std::string& path, int b_mode, AiMap& ai_map, AlarmIdMap& alarm_id_map) {
   boost::property_tree::ptree tree;
   boost::property_tree::ini_parser::read_ini(path, tree, std::locale());
 
-  if (b_mode_ == B_MODE_NORVAL) {
-    for (const auto& entry : tree.get_child("AI")) ai_map_[entry.first] = SplitAtFirstComma(entry.second.data());
-    for (const auto& entry : tree.get_child("ALARM")) alarm_id_map_[entry.first] = AlarmIdOf(entry.second.data());
-  } else if (b_mode_ == B_MODE_TARVIK) {
-    for (const auto& entry : tree.get_child("ALARM")) alarm_id_map_[entry.first] = entry.second.data();
+  if (b_mode == B_MODE_NORVAL) {
+    for (const auto& entry : tree.get_child("AI")) ai_map[entry.first] = SplitAtFirstComma(entry.second.data());
+    for (const auto& entry : tree.get_child("ALARM")) alarm_id_map[entry.first] = AlarmIdOf(entry.second.data());
+  } else if (b_mode == B_MODE_TARVIK) {
+    for (const auto& entry : tree.get_child("ALARM")) alarm_id_map[entry.first] = entry.second.data();
   }
 }
+
+}  // namespace
+
+void LoadSignalMap(const std::string& path, int b_mode, AiMap& ai_map, AlarmIdMap& alarm_id_map) {
+  if (EndsWith(path, ".yaml")) {
+    LoadYamlSignalMap(path, b_mode, ai_map, alarm_id_map);
+  } else {
+    LoadIniSignalMap(path, b_mode, ai_map, alarm_id_map);
+  }
+}
+
+}  // namespace zarvox_plugin
