@@ -11,7 +11,8 @@
 #   sanitize  the suite under AddressSanitizer, LeakSanitizer and
 #             UndefinedBehaviorSanitizer; any report fails            (build-asan/)
 #   arm       cross-built for arm-linux-gnueabihf in Release, run under
-#             qemu-arm, all but the end-to-end tests (label e2e)    (build-arm/)
+#             qemu-arm, all but the end-to-end tests (label e2e)    (build-arm/);
+#             the shipped targets in the other types, nothing run (build-types/)
 #   fuzz      the libFuzzer targets, each for ZARVOX_FUZZ_SECONDS
 #             (default 60), all at once                               (build-fuzz/)
 set -euo pipefail
@@ -35,20 +36,27 @@ native() {
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
 }
 
+# build_shipped DIR TYPE [CMAKE ARGUMENTS...]: builds what is shipped (the
+# plug-in, the host library, the runner and the simulator), warnings as
+# errors, nothing run.
+build_shipped() {
+  local dir=$1 type=$2
+  shift 2
+  echo "--- $dir"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DZARVOX_WERROR=ON -DZARVOX_BUILD_TESTS=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target zarvox kvaro_host zarvox-runner zarvox-sim
+}
+
 # A user may build any type with either compiler, and each type's optimiser
-# warns about different things: build what is shipped in each, warnings as
-# errors. Release with GCC is the native stage's.
+# warns about different things: build what is shipped in each. Release with
+# GCC is the native stage's; the 32-bit types are the arm stage's.
 buildtypes() {
-  local compiler type dir
+  local compiler type
   scripts/install-deps.sh native
   for compiler in gcc:g++ clang-14:clang++-14; do
     for type in Debug Release MinSizeRel RelWithDebInfo; do
       [ "$compiler:$type" = gcc:g++:Release ] && continue
-      dir=build-types/${compiler%%:*}-$type
-      echo "--- $dir"
-      CC=${compiler%%:*} CXX=${compiler#*:} cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=$type \
-        -DZARVOX_WERROR=ON -DZARVOX_BUILD_TESTS=OFF >/dev/null
-      cmake --build "$dir" -j "$jobs" --target zarvox kvaro_host zarvox-runner zarvox-sim
+      CC=${compiler%%:*} CXX=${compiler#*:} build_shipped "build-types/${compiler%%:*}-$type" "$type"
     done
   done
 }
@@ -73,6 +81,10 @@ arm() {
   ctest --test-dir build-arm --output-on-failure -j "$jobs" -LE e2e
   # What the host reads byte for byte, as the target sees it.
   qemu-arm build-arm/tests/zarvox_data_test | grep '^target:'
+  local type
+  for type in Debug MinSizeRel RelWithDebInfo; do
+    build_shipped "build-types/arm-$type" "$type" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake
+  done
 }
 
 fuzz() {
