@@ -262,10 +262,14 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
       Pause(retry_ms);
     } else if (round > 0) {
       Pause(options.interval_ms);
-    } else if (cache_loaded_at != 0) {
+    }
+    // The first round waits for it after a failed open as well: the pause
+    // after a failure can be shorter than what is left of the load's second.
+    if (cache_loaded_at != 0) {
       while (!g_stop && std::time(nullptr) <= cache_loaded_at) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
+      cache_loaded_at = 0;
     }
     if (g_stop) break;
     const auto begin = std::chrono::steady_clock::now();

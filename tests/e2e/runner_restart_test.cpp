@@ -106,6 +106,16 @@ long long MsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
+// Whether a line with `part` reaches the runner's standard error within 10 s.
+bool WaitForErrorLine(const E2eRig& rig, const std::string& part) {
+  const auto start = std::chrono::steady_clock::now();
+  while (LinesWith(ReadFileText(rig.Path("runner.err")), part).empty()) {
+    if (MsSince(start) > 10000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // Nothing listens: each round is one attempt with one line, and after each
 // failure the runner waits the link's timeout even with no interval.
 TEST(RunnerLinkDown, AtStartTheRoundsKeepTryingOneLineEach) {
@@ -141,17 +151,9 @@ TEST(RunnerLinkDown, AMonitorThatAppearsLaterIsPolled) {
   ASSERT_TRUE(runner.Start(RunnerArgs({"--interval-ms", "0", "--write-register", "10=501",
                                        "--cache", "cache.bin"}),
                            rig.dir, rig.Path("runner.out"), rig.Path("runner.err")));
-  const auto wait_for = [&](const std::string& part) {
-    const auto start = std::chrono::steady_clock::now();
-    while (LinesWith(ReadFileText(rig.Path("runner.err")), part).empty()) {
-      if (MsSince(start) > 10000) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  };
-  ASSERT_TRUE(wait_for("round 1 failed")) << ReadFileText(rig.Path("runner.err"));
+  ASSERT_TRUE(WaitForErrorLine(rig, "round 1 failed")) << ReadFileText(rig.Path("runner.err"));
   ASSERT_TRUE(rig.StartSim(Transport::kTcp, {"--tcp", port}, 300));
-  ASSERT_TRUE(wait_for(" completed in ")) << ReadFileText(rig.Path("runner.err"));
+  ASSERT_TRUE(WaitForErrorLine(rig, " completed in ")) << ReadFileText(rig.Path("runner.err"));
   EXPECT_EQ(runner.Stop(), 0);
 
   const std::string err = ReadFileText(rig.Path("runner.err"));
@@ -167,6 +169,36 @@ TEST(RunnerLinkDown, AMonitorThatAppearsLaterIsPolled) {
   std::uint16_t word = 0;
   std::memcpy(&word, cache.data() + kRegisterImageOffset + 2 * 10, 2);
   EXPECT_EQ(word, 501);
+}
+
+// A cache of other registers, loaded while the monitor is not there yet; the
+// monitor then answers within the second of the load: the first round that
+// reaches it still shows the monitor's values, not the cached ones.
+TEST(RunnerLinkDown, AMonitorThatAppearsSoonAfterACacheLoadShowsItsOwnValues) {
+  E2eRig rig;
+  std::ofstream(rig.Path("other.txt")) << "60 31\n";
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, {"--registers", "other.txt"}, /*timeout_ms=*/100));
+  const std::string port = rig.link["port"].asString();
+  ASSERT_EQ(rig.RunRunner({"--rounds", "1", "--cache", "cache.bin"}).status, 0);
+  rig.sim.Stop();
+
+  // Started early in a second, the failed round and the monitor's first
+  // answer fall in the second the cache was loaded in.
+  while (std::chrono::system_clock::now().time_since_epoch() % std::chrono::seconds(1) >
+         std::chrono::milliseconds(50)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ChildProcess runner;
+  ASSERT_TRUE(runner.Start(RunnerArgs({"--interval-ms", "0", "--cache", "cache.bin", "--summary"}),
+                           rig.dir, rig.Path("runner.out"), rig.Path("runner.err")));
+  ASSERT_TRUE(WaitForErrorLine(rig, "round 1 failed")) << ReadFileText(rig.Path("runner.err"));
+  ASSERT_TRUE(rig.StartSim(Transport::kTcp, {"--tcp", port}, 100));
+  ASSERT_TRUE(WaitForErrorLine(rig, " completed in ")) << ReadFileText(rig.Path("runner.err"));
+  EXPECT_EQ(runner.Stop(), 0);
+
+  const auto ambient = LinesWith(ReadFileText(rig.Path("runner.out")), "环境温度 = ");
+  ASSERT_FALSE(ambient.empty()) << ReadFileText(rig.Path("runner.out"));
+  EXPECT_EQ(ambient[0], "  环境温度 = " + std::to_string(DefaultRegisterImage()[60]) + ".0");
 }
 
 }  // namespace
