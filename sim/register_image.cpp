@@ -1,8 +1,9 @@
 #include "sim/register_image.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "cli/number_parsing.h"
 
 std::vector<std::uint16_t> DefaultRegisterImage() {
   std::vector<std::uint16_t> image(kSimRegisterCount, 0);
@@ -64,18 +65,18 @@ bool LoadRegisterFile(const std::string& path, std::vector<std::uint16_t>& image
       error = where + "expected \"register value\"";
       return false;
     }
-    char* end = nullptr;
-    const long reg = std::strtol(reg_text.c_str(), &end, 0);
-    if (*end != '\0' || reg < 0 || reg >= kSimRegisterCount) {
+    // The command lines' parser: a leading 0 is a digit, not octal.
+    int reg = 0;
+    if (!ParseNumber(reg_text, 0, kSimRegisterCount - 1, reg)) {
       error = where + "register must be 0 to " + std::to_string(kSimRegisterCount - 1);
       return false;
     }
-    const long value = std::strtol(value_text.c_str(), &end, 0);
-    if (*end != '\0' || value < 0 || value > 65535) {
+    std::uint16_t value = 0;
+    if (!ParseNumber<std::uint16_t>(value_text, 0, 65535, value)) {
       error = where + "value must be 0 to 65535";
       return false;
     }
-    image[static_cast<std::size_t>(reg)] = static_cast<std::uint16_t>(value);
+    image[static_cast<std::size_t>(reg)] = value;
   }
   return true;
 }
