@@ -11,7 +11,8 @@
 #   sanitize  the suite under AddressSanitizer, LeakSanitizer and
 #             UndefinedBehaviorSanitizer; any report fails            (build-asan/)
 #   arm       cross-built for arm-linux-gnueabihf in Release, run under
-#             qemu-arm, all but the end-to-end tests (label e2e)    (build-arm/);
+#             qemu-arm, all but the end-to-end tests (label e2e), and
+#             the installed tree run one round                    (build-arm/);
 #             the shipped targets in the other types, nothing run (build-types/)
 #   fuzz      the libFuzzer targets, each for ZARVOX_FUZZ_SECONDS
 #             (default 60), all at once                               (build-fuzz/)
@@ -79,6 +80,8 @@ arm() {
   # The end-to-end tests (label e2e) start the simulator and the runner as
   # processes, which an emulated process cannot exec: they stay host-only.
   ctest --test-dir build-arm --output-on-failure -j "$jobs" -LE e2e
+  # The tree shipped to the device, installed and run one round under qemu-arm.
+  ctest --test-dir build-arm --output-on-failure -R '^installed_tree$'
   # What the host reads byte for byte, as the target sees it.
   qemu-arm build-arm/tests/zarvox_data_test | grep '^target:'
   local type

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build into a staged root and checks what an integrator gets:
 # the installed runner polls the installed simulator for one round with the
-# installed plug-in and signal map, from the installed data directory, and no
-# installed binary points into the build or source tree.
+# installed plug-in and signal map, from the installed data directory and
+# from another directory that holds a copy of its ini/, and no installed
+# binary points into the build or source tree.
 #
 # Usage: installed_tree_test.sh BUILD_DIR SOURCE_DIR WORK_DIR HOST_SONAME [EXTRA_NEEDED...]
 #   EXTRA_NEEDED: further libraries every binary may need (sanitizer runtimes).
+#   ZARVOX_EMULATOR (environment): what runs the installed programs of a
+#   cross build (qemu-arm), so the tree shipped to the device is the one run.
 set -euo pipefail
 
 build_dir=$1 source_dir=$2 work=$3 host_soname=$4
@@ -74,7 +77,8 @@ unset LD_LIBRARY_PATH
 sim_pid=
 stop_sim() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null; true; }
 trap stop_sim EXIT
-coproc SIM { exec "$tree/bin/zarvox-sim" --tcp 0 --max-seconds 60 2>"$work/sim.log"; }
+emulator=(${ZARVOX_EMULATOR:-})
+coproc SIM { exec ${emulator[@]+"${emulator[@]}"} "$tree/bin/zarvox-sim" --tcp 0 --max-seconds 60 2>"$work/sim.log"; }
 sim_pid=$SIM_PID
 read -r -t 10 kind where <&"${SIM[0]}" || fail "the installed simulator did not start: $(cat "$work/sim.log")"
 [ "$kind" = tcp ] || fail "the simulator says '$kind $where'"
@@ -83,15 +87,21 @@ cat >"$work/settings.json" <<JSON
  "appSetting": {"b_mode": "1"}}
 JSON
 
-status=0
-(cd "$tree/share/zarvox" &&
-  "$tree/bin/zarvox-runner" --plugin "$tree/lib/zarvox/libzarvox.so" --settings "$work/settings.json" \
-    --rounds 1 --document "$work/document.json" --log "$work/alarms.log" \
-    --diagnostics "$work/diagnostics.log" >"$work/runner.out" 2>"$work/runner.err") || status=$?
-[ "$status" -eq 0 ] || fail "the installed runner exited $status: $(cat "$work/runner.err")"
-grep -qxF "parse ini/yaml filename:./ini/zarvox.yaml" "$work/diagnostics.log" ||
-  fail "the plug-in did not load the installed signal map: $(cat "$work/diagnostics.log")"
-python3 -c 'import json, sys; sys.exit("V-BUS-1 1#电池电压" not in json.load(open(sys.argv[1])))' \
-  "$work/document.json" || fail "no data document with the cells' values written"
-grep -q '^alarm ' "$work/alarms.log" || fail "no alarm reports in the round"
+# The plug-in looks for ./ini/ in the working directory, wherever that is.
+mkdir -p "$work/site"
+cp -r "$tree/share/zarvox/ini" "$work/site/"
+for dir in "$tree/share/zarvox" "$work/site"; do
+  rm -f "$work"/document.json "$work"/alarms.log "$work"/diagnostics.log
+  status=0
+  (cd "$dir" &&
+    ${emulator[@]+"${emulator[@]}"} "$tree/bin/zarvox-runner" --plugin "$tree/lib/zarvox/libzarvox.so" \
+      --settings "$work/settings.json" --rounds 1 --document "$work/document.json" --log "$work/alarms.log" \
+      --diagnostics "$work/diagnostics.log" >"$work/runner.out" 2>"$work/runner.err") || status=$?
+  [ "$status" -eq 0 ] || fail "the installed runner exited $status in $dir: $(cat "$work/runner.err")"
+  grep -qxF "parse ini/yaml filename:./ini/zarvox.yaml" "$work/diagnostics.log" ||
+    fail "the plug-in did not load the signal map in $dir: $(cat "$work/diagnostics.log")"
+  python3 -c 'import json, sys; sys.exit("V-BUS-1 1#电池电压" not in json.load(open(sys.argv[1])))' \
+    "$work/document.json" || fail "no data document with the cells' values written in $dir"
+  grep -q '^alarm ' "$work/alarms.log" || fail "no alarm reports in the round in $dir"
+done
 echo "installed tree: $(cd "$tree" && find . -type f | sort | tr '\n' ' ')"
