@@ -5,44 +5,58 @@
 
 #include "cli/number_parsing.h"
 
-const char kRunnerUsage[] =
-    "usage: zarvox-runner --plugin LIB --settings FILE [options]\n"
-    "Loads a device plug-in, creates one device and polls it round after round.\n"
-    "Standard error holds one line per round (its outcome, how long it took and\n"
-    "the alarms active after it), the outcome of each write, and errors.\n"
-    "\n"
-    "  --plugin LIB           plug-in library to load (e.g. build/plugin/libzarvox.so)\n"
-    "  --settings FILE        device settings, a JSON object with \"link\" (the Modbus\n"
-    "                         link, see README), \"appSetting\" and \"thresholdSetting\"\n"
-    "  --data-id N            the device's data id (default 5156)\n"
-    "  --rounds N             poll N rounds, then stop (default 0: until SIGINT/SIGTERM);\n"
-    "                         a round that cannot reach the monitor counts\n"
-    "  --interval-ms MS       pause between two rounds (default 1000; after a failed\n"
-    "                         round at least the link's timeout_ms)\n"
-    "  --document FILE|-      after each round write the data document (code 801) to\n"
-    "                         FILE (replaced whole) or to standard output\n"
-    "  --summary              after each round print a short readable summary to\n"
-    "                         standard output\n"
-    "  --log FILE             alarm lines: each alarm that becomes active or returns\n"
-    "                         to normal, the writes' outcomes and the failed requests\n"
-    "                         (default: no log)\n"
-    "  --log-every-report     the log holds every alarm report of every round, the\n"
-    "                         value reports and the records sent as well\n"
-    "  --diagnostics FILE     the plug-in's own diagnostic lines (default: none)\n"
-    "  --verbose              the log and the diagnostic lines that have no file go\n"
-    "                         to standard error\n"
-    "  --cache FILE           hand an existing record in FILE to the device at start,\n"
-    "                         and replace FILE with every record the device stores\n"
-    "  --write-register REG=VALUE\n"
-    "                         before the first round that reaches the monitor write\n"
-    "                         one register (code 206) and report the outcome\n"
-    "  --write-registers REG=V1,V2,...\n"
-    "                         the same for consecutive registers (code 210)\n"
-    "  --help                 this text\n"
-    "Numbers are decimal, or hexadecimal after 0x.\n"
-    "\n"
-    "Exit status: 0 done, 1 the plug-in failed or the serial device does not\n"
-    "exist, 2 bad options or settings, 3 no round completed.\n";
+std::string RunnerUsage() {
+  // The codes and the data id as the host contract has them, so the text
+  // names what the runner uses.
+  using zarvox_plugin::kZarvoxDataId;
+  const auto code = [](int value) { return "(code " + std::to_string(value) + ")"; };
+  return std::string(
+             "usage: zarvox-runner --plugin LIB --settings FILE [options]\n"
+             "Loads a device plug-in, creates one device and polls it round after round.\n"
+             "Standard error holds one line per round (its outcome, how long it took and\n"
+             "the alarms active after it), the outcome of each write, and errors.\n"
+             "\n"
+             "  --plugin LIB           plug-in library to load (e.g. build/plugin/libzarvox.so)\n"
+             "  --settings FILE        device settings, a JSON object with \"link\" (the Modbus\n"
+             "                         link, see README), \"appSetting\" and \"thresholdSetting\"\n"
+             "  --data-id N            the device's data id (default ") +
+         std::to_string(kZarvoxDataId) +
+         ")\n"
+         "  --rounds N             poll N rounds, then stop (default 0: until SIGINT/SIGTERM);\n"
+         "                         a round that cannot reach the monitor counts\n"
+         "  --interval-ms MS       pause between two rounds (default 1000; after a failed\n"
+         "                         round at least the link's timeout_ms)\n"
+         "  --document FILE|-      after each round write the data document " +
+         code(CTRL_GET_JSON_TEXT) +
+         " to\n"
+         "                         FILE (replaced whole) or to standard output\n"
+         "  --summary              after each round print a short readable summary to\n"
+         "                         standard output\n"
+         "  --log FILE             alarm lines: each alarm that becomes active or returns\n"
+         "                         to normal, the writes' outcomes and the failed requests\n"
+         "                         (default: no log)\n"
+         "  --log-every-report     the log holds every alarm report of every round, the\n"
+         "                         value reports and the records sent as well\n"
+         "  --diagnostics FILE     the plug-in's own diagnostic lines (default: none)\n"
+         "  --verbose              the log and the diagnostic lines that have no file go\n"
+         "                         to standard error\n"
+         "  --cache FILE           hand an existing record in FILE to the device at start,\n"
+         "                         and replace FILE with every record the device stores\n"
+         "  --write-register REG=VALUE\n"
+         "                         before the first round that reaches the monitor write\n"
+         "                         one register " +
+         code(CTRL_WRITE_REGISTER) +
+         " and report the outcome\n"
+         "  --write-registers REG=V1,V2,...\n"
+         "                         the same for consecutive registers " +
+         code(CTRL_WRITE_REGISTERS) +
+         "\n"
+         "  --help                 this text\n"
+         "Numbers are decimal, or hexadecimal after 0x.\n"
+         "\n"
+         "Exit status: 0 done, 1 the plug-in failed or the serial device does not\n"
+         "exist, 2 bad options or settings, 3 no round completed.\n";
+}
 
 namespace {
 
