@@ -13,15 +13,16 @@ using zarvox_plugin::kTimeStampOffset;
 
 namespace {
 
-// Seconds since the device was made; the clocks below read it.
-long fuzz_seconds = 0;
-
-boost::posix_time::ptime TickingLocalTime() {
-  static const boost::posix_time::ptime start(boost::gregorian::date(2024, 5, 7));
-  return start + boost::posix_time::seconds(++fuzz_seconds);
+// Both clocks of one device move on one second at every reading of either;
+// the count is the device's own, from its making.
+void SetTickingClock(zarvox_plugin::DeviceClock& clock) {
+  const auto seconds = std::make_shared<long>(0);
+  clock.local_time = [seconds] {
+    static const boost::posix_time::ptime start(boost::gregorian::date(2024, 5, 7));
+    return start + boost::posix_time::seconds(++*seconds);
+  };
+  clock.calendar_time = [seconds] { return static_cast<std::time_t>(1715040000 + ++*seconds); };
 }
-
-std::time_t TickingCalendarTime() { return 1715040000 + ++fuzz_seconds; }
 
 void ConfigureScheme(ProbeDevice& d, int scheme) {
   d.b_mode_ = scheme;
@@ -71,9 +72,7 @@ void ConfigureScheme(ProbeDevice& d, int scheme) {
 }  // namespace
 
 FuzzRig::FuzzRig(int scheme) {
-  fuzz_seconds = 0;
-  device.clock_.local_time = &TickingLocalTime;
-  device.clock_.calendar_time = &TickingCalendarTime;
+  SetTickingClock(device.clock_);
   auto link = std::make_unique<MemoryBankLink>();
   bank = link.get();
   device.SetLink(std::move(link));

@@ -101,7 +101,7 @@ bool ReadSettings(const std::string& path, Json::Value& settings, std::string& e
   return true;
 }
 
-// The document's compact text (code 801), grown to fit.
+// The document's compact text (CTRL_GET_JSON_TEXT), grown to fit.
 bool FetchDocument(SPModbus& device, std::string& text) {
   std::vector<char> buffer(1 << 20);
   for (int attempt = 0; attempt < 3; ++attempt) {

@@ -8,7 +8,7 @@
 
 /// A register write to issue before the first round.
 struct RegisterWrite {
-  bool multiple = false;  ///< code 210 (else 206)
+  bool multiple = false;  ///< CTRL_WRITE_REGISTERS (else CTRL_WRITE_REGISTER)
   int start = 0;
   std::vector<std::uint16_t> values;
 };
@@ -29,6 +29,7 @@ struct RunnerOptions {
   std::vector<RegisterWrite> writes;
 };
 
+/// The --help text.
 extern const char kRunnerUsage[];
 
 /// False with a message for a bad command line; `help` set for --help.

@@ -3,26 +3,31 @@
 # not on each other; core/ uses neither; the pure parts of document/ and
 # alarms/ use of core/ only what zarvox_record holds; the runner uses of the
 # plug-in only the host contract; the simulator and the command-line parser
-# stand apart from the plug-in and its host.
+# stand apart from the plug-in and its host; and none of these uses the
+# tests, the benchmarks or the fuzzers, which use them. An include in angle
+# brackets counts as well (the tree's root is on every include path), and
+# one written relative to its file ("../document/...") by the file it names.
 # Run as: cmake -DSOURCE_DIR=<tree> -P include_direction.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
 set(record_headers "core/cell_signal_names.h,core/host_contract.h,core/zarvox_data.h")
 
+set(users "tests/,bench/,fuzz/")
+
 # files (globs) | include prefixes they must not use | except these headers;
 # the fields are ","-lists
 set(rules
-  "host/*|core/,document/,alarms/,runner/|"
-  "core/*|document/,alarms/|"
-  "document/*|alarms/|"
-  "alarms/*|document/|"
+  "host/*|core/,document/,alarms/,runner/,sim/,cli/,${users}|"
+  "core/*|document/,alarms/,runner/,sim/,cli/,${users}|"
+  "document/*|alarms/,runner/,sim/,cli/,${users}|"
+  "alarms/*|document/,runner/,sim/,cli/,${users}|"
   "document/document_renderer.*,document/cell_value_keys.*,document/document_values.h|core/|${record_headers}"
   "alarms/cell_alarm_evaluation.*|core/|${record_headers}"
   "core/cell_signal_names.*,core/host_contract.h,core/zarvox_data.h|core/,host/|${record_headers}"
-  "runner/*|core/,document/,alarms/|core/host_contract.h"
-  "sim/*|host/,core/,document/,alarms/,runner/|"
-  "cli/*|host/,core/,document/,alarms/,runner/,sim/|"
+  "runner/*|core/,document/,alarms/,sim/,${users}|core/host_contract.h"
+  "sim/*|host/,core/,document/,alarms/,runner/,${users}|"
+  "cli/*|host/,core/,document/,alarms/,runner/,sim/,${users}|"
 )
 
 set(faults "")
@@ -39,11 +44,16 @@ foreach(rule IN LISTS rules)
   string(REPLACE "," ";" forbidden "${forbidden}")
   string(REPLACE "," ";" allowed "${allowed}")
   list(TRANSFORM globs PREPEND "${SOURCE_DIR}/")
-  file(GLOB files ${globs})
+  file(GLOB_RECURSE files ${globs})
   foreach(file IN LISTS files)
-    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
+      string(REGEX REPLACE "^[^\"<]*[\"<]([^\">]*)[\">].*$" "\\1" header "${line}")
+      get_filename_component(dir "${file}" DIRECTORY)
+      if(EXISTS "${dir}/${header}")
+        cmake_path(SET beside NORMALIZE "${dir}/${header}")
+        file(RELATIVE_PATH header "${SOURCE_DIR}" "${beside}")
+      endif()
       if(header IN_LIST allowed)
         continue()
       endif()
