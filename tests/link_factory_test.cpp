@@ -73,6 +73,8 @@ struct GoodCase {
   const char* link;  ///< the link's Describe()
 };
 
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.settings; }
+
 class GoodLinkSettings : public testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodLinkSettings, MakeTheLinkTheyDescribe) {
