@@ -60,12 +60,12 @@ class KVARO_HOST_API KvaroVDevice : public VDeviceInterface {
                       int& out_len) override;
 
   int SaveDeviceHistory(const unsigned char* data, unsigned int length);
+  bool DoBatchCheckThreshold(const std::vector<rule_value>& rules);
   // The alarm and report calls below may come while the device holds its
   // document mutex (a device's threshold rules read the document under it).
   // Whoever handles them must not call back into that device for its
   // document (GenJsonData, control codes 801 and 803) on the same thread:
   // the device refuses such a call with std::logic_error.
-  bool DoBatchCheckThreshold(const std::vector<rule_value>& rules);
   int CheckThreshold(const std::string& id, const std::string& name, const float& value, int flag);
   int CheckThresholdBool(int level, const std::string& id, const std::string& alarm_id,
                          const std::string& name, const std::string& text, bool state,

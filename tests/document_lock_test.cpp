@@ -19,8 +19,15 @@ struct ReentryCase {
   const char* name;
   int scheme;
   const char* callback;  ///< the rule's host call that fetches the document
-  int code;              ///< the control code the callback sends
+  int code;              ///< the control code the callback sends; kGenJsonData: none
 };
+
+// The callback calls GenJsonData itself rather than a control code.
+constexpr int kGenJsonData = 0;
+
+std::string OperationName(int code) {
+  return code == kGenJsonData ? "GenJsonData" : "DeviceIoControl(" + std::to_string(code) + ")";
+}
 
 void PrintTo(const ReentryCase& c, std::ostream* os) { *os << c.name; }
 
@@ -66,25 +73,32 @@ TEST_P(DocumentReentry, CallbackGetsAnErrorTheRoundEndsAndTheNextRoundWorks) {
   rig.host.on_call = [&](const HostCall& call) {
     if (call.op != c.callback) return;
     try {
-      FetchDocument(c.code);
+      if (c.code == kGenJsonData) {
+        device.GenJsonData();
+      } else {
+        FetchDocument(c.code);
+      }
     } catch (const std::logic_error& e) {
       refusal = e.what();
       throw;  // a host that lets it pass, as any exception from a host call
     }
   };
+  device.rule_values_.resize(1);  // the host's rules of this round
   EXPECT_THROW(LoadRecord(), std::logic_error);
-  EXPECT_NE(refusal.find("DeviceIoControl(" + std::to_string(c.code) + ")"), std::string::npos)
+  EXPECT_EQ(refusal.rfind(OperationName(c.code) + " called on the thread that holds", 0), 0u)
       << refusal;
   // The steps after the failing host call do not run.
   EXPECT_FALSE(Called("DoBatchCheckThreshold"));
   EXPECT_FALSE(Called("SaveDeviceHistory"));
+  EXPECT_EQ(device.rule_values_.size(), 1u);
 
   // The mutex is free again: the next round and a fetch from outside work.
   rig.host.on_call = nullptr;
   rig.host.Clear();
   ASSERT_TRUE(LoadRecord());
   EXPECT_TRUE(Called("SaveDeviceHistory"));
-  EXPECT_EQ(FetchDocument(c.code), 0);
+  EXPECT_TRUE(device.rule_values_.empty());
+  EXPECT_EQ(FetchDocument(c.code == kGenJsonData ? 801 : c.code), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReentryCase{"Scheme1AnalogReport801", 1, "CheckThreshold", 801},
                     ReentryCase{"Scheme3Alarm801", 3, "CheckThresholdBool", 801},
                     ReentryCase{"Scheme5Alarm801", 5, "CheckThresholdBool", 801},
-                    ReentryCase{"Scheme5AlarmAddress803", 5, "CheckThresholdBool", 803}),
+                    ReentryCase{"Scheme5AlarmAddress803", 5, "CheckThresholdBool", 803},
+                    ReentryCase{"Scheme3AlarmGenJsonData", 3, "CheckThresholdBool", kGenJsonData}),
     [](const testing::TestParamInfo<ReentryCase>& info) { return info.param.name; });
 
 // Outside the rules the cell alarm reports hold no lock: fetching the
