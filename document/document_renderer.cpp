@@ -98,17 +98,20 @@ struct ByNameWriter {
   std::vector<Json::Value*>& alert;
   Json::Value*& alert_array;
 
+  // Keys are forwarded as they were given, so that a temporary meets the
+  // deleted StaticKey overload instead of binding to a const reference.
   template <class Key>
-  Json::Value& Put(const Key& key, Json::Value value) {
-    Json::Value& member = document[StaticKey(key)];
+  Json::Value& Put(Key&& key, Json::Value value) {
+    Json::Value& member = document[StaticKey(std::forward<Key>(key))];
     member = std::move(value);
     root.push_back(&member);
     return member;
   }
   template <class Key>
-  void Real(const Key& key, double value) { Put(key, value); }
+  void Real(Key&& key, double value) { Put(std::forward<Key>(key), value); }
   template <class Key>
-  void Int(const Key& key, int value) { Put(key, value); }
+  void Int(Key&& key, int value) { Put(std::forward<Key>(key), value); }
+  void Alarm(std::string&& key, bool active) = delete;
   void Alarm(const std::string& key, bool active) {
     Put(key, AlarmText(active));
     // Resolved at the first alarm, so a new document gets "AlertArray" right

@@ -47,8 +47,8 @@ std::string JsonStreamText(const Json::Value& value) {
 }
 
 // Specials, both signs of zero and of NaN, denormals, the ends of the float
-// range, values on either side of the switch to exponent form, and values the
-// documents and thresholds hold.
+// range, values on either side of the switch to exponent form, whole numbers
+// around 2^24, and values the documents and thresholds hold.
 std::vector<float> FloatTable() {
   using limits = std::numeric_limits<float>;
   return {
@@ -61,6 +61,8 @@ std::vector<float> FloatTable() {
       1234.0f / 10.0f, 65535.0f / 1000.0f, 65535.0f, 0.5f, 1e-5f, 1e-4f, 9.99999e-5f,
       123456.0f, 999999.0f, 999999.5f, 1e6f, 1234567.0f, 123456789.0f, 1e9f, 1e10f,
       1e-10f, 1.17549435e-38f, 3.40282347e+38f, 16777216.0f, 16777217.0f, 0.3f, 2.5f,
+      // Whole numbers either side of 2^24, where a float stops holding every integer.
+      16777215.0f, 16777218.0f, 16777220.0f, -16777215.0f, -16777216.0f, 33554430.0f,
   };
 }
 
