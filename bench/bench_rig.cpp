@@ -35,9 +35,9 @@ boost::posix_time::ptime SteppingClock() {
 std::uint16_t Word(int value) { return static_cast<std::uint16_t>(value); }
 
 const char* const kGroupMembers[] = {
-    "环境温度",         "1组设备-母线电压",   "1组设备-母线电流",     "1组设备-SOC",
-    "1组设备-剩余时间", "1组设备-故障数",     "1组设备-告警数",       "1组设备-标称容量",
-    "1组设备-核容容量", "1组设备-剩余容量",   "1组设备-霍尔传感器",   "1组设备-电流模式",
+    "环境温度",           "1组设备-母线电压",     "1组设备-母线电流",     "1组设备-SOC",
+    "1组设备-剩余时间",   "1组设备-故障数",       "1组设备-告警数",       "1组设备-标称容量",
+    "1组设备-核容容量",   "1组设备-剩余容量",     "1组设备-霍尔传感器",   "1组设备-电流模式",
     "1组设备-总电池节数", "1组设备-在线电池节数", "1组设备-离线电池节数",
 };
 
@@ -95,28 +95,29 @@ BenchDevice::BenchDevice() { clock_.local_time = &SteppingClock; }
 void FillRegisters(std::vector<std::uint16_t>& registers, int variant) {
   registers.assign(65536, 0);
   const int v = variant & 1;
-  registers[60] = Word(25 + v);           // ambient temperature
-  registers[69] = 0;                      // bus voltage, high word
-  registers[70] = Word(5350 + 3 * v);     // bus voltage, low word
-  registers[71] = Word(1234 + v);         // current
-  registers[72] = Word(98 - v);           // state of charge
-  registers[73] = Word(1234 - v);         // remaining time
-  registers[74] = Word(v);                // faults
-  registers[75] = Word(2 + v);            // alarms
-  registers[84] = Word(100 + v);          // nominal capacity
-  registers[85] = Word(95 + v);           // tested capacity
-  registers[86] = Word(90 - v);           // remaining capacity
-  registers[87] = Word(1 - v);            // Hall sensor
-  registers[88] = Word(v);                // current mode
-  registers[89] = Word(254 - v);          // cells in all
-  registers[90] = Word(254 - v);          // cells online
-  registers[91] = Word(v);                // cells offline
+  registers[60] = Word(25 + v);        // ambient temperature
+  registers[69] = 0;                   // bus voltage, high word
+  registers[70] = Word(5350 + 3 * v);  // bus voltage, low word
+  registers[71] = Word(1234 + v);      // current
+  registers[72] = Word(98 - v);        // state of charge
+  registers[73] = Word(1234 - v);      // remaining time
+  registers[74] = Word(v);             // faults
+  registers[75] = Word(2 + v);         // alarms
+  registers[84] = Word(100 + v);       // nominal capacity
+  registers[85] = Word(95 + v);        // tested capacity
+  registers[86] = Word(90 - v);        // remaining capacity
+  registers[87] = Word(1 - v);         // Hall sensor
+  registers[88] = Word(v);             // current mode
+  registers[89] = Word(254 - v);       // cells in all
+  registers[90] = Word(254 - v);       // cells online
+  registers[91] = Word(v);             // cells offline
   for (int n = 1; n <= kCellCount; ++n) {
-    const std::size_t base = static_cast<std::size_t>(kFirstCellRegister + kRegistersPerCell * (n - 1));
-    registers[base + 0] = Word(400 + n % 50 + v);         // resistance
-    registers[base + 1] = Word(2512 + n % 30 + 7 * v);    // temperature
-    registers[base + 2] = Word(3300 + n % 40 + 5 * v);    // voltage
-    registers[base + 3] = Word(100 - v);                  // state of health
+    const std::size_t base =
+        static_cast<std::size_t>(kFirstCellRegister + kRegistersPerCell * (n - 1));
+    registers[base + 0] = Word(400 + n % 50 + v);       // resistance
+    registers[base + 1] = Word(2512 + n % 30 + 7 * v);  // temperature
+    registers[base + 2] = Word(3300 + n % 40 + 5 * v);  // voltage
+    registers[base + 3] = Word(100 - v);                // state of health
     // The charge state in bit 0 and every other alarm flag; the other image
     // flips every one of them, so no value of the document stays the same.
     registers[base + 4] = Word(v == 0 ? 0x0AAA : 0x0555);

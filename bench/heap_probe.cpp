@@ -33,10 +33,10 @@ void* __libc_memalign(std::size_t, std::size_t);
 namespace {
 
 struct Counts {
-  long long in_use = 0;   // usable bytes of live blocks
-  long long peak = 0;     // highest in_use so far
-  long long calls = 0;    // allocating calls (malloc, calloc, realloc, memalign)
-  long long blocks = 0;   // live blocks
+  long long in_use = 0;  // usable bytes of live blocks
+  long long peak = 0;    // highest in_use so far
+  long long calls = 0;   // allocating calls (malloc, calloc, realloc, memalign)
+  long long blocks = 0;  // live blocks
 };
 Counts counts;  // the probe is single-threaded
 
@@ -173,16 +173,24 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "sizeof(zarvox): %zu bytes\n", sizeof(zarvox));
   std::fprintf(stderr, "heap of one device after construction: %lld bytes (%.1f KiB)\n", created,
                KiB(created));
-  std::fprintf(stderr, "heap of one device after InitSetting: %lld bytes (%.1f KiB), at its peak during it %lld bytes (%.1f KiB)\n",
+  std::fprintf(stderr,
+               "heap of one device after InitSetting: %lld bytes (%.1f KiB), at its peak during it "
+               "%lld bytes (%.1f KiB)\n",
                configured, KiB(configured), configure_peak, KiB(configure_peak));
-  std::fprintf(stderr, "heap of a device at its peak during InitSetting from the INI form: %lld bytes (%.1f KiB)\n",
-               ini_peak, KiB(ini_peak));
-  std::fprintf(stderr, "heap of one device after its first round: %lld bytes (%.1f KiB, %.2f MiB)\n",
+  std::fprintf(
+      stderr,
+      "heap of a device at its peak during InitSetting from the INI form: %lld bytes (%.1f KiB)\n",
+      ini_peak, KiB(ini_peak));
+  std::fprintf(stderr,
+               "heap of one device after its first round: %lld bytes (%.1f KiB, %.2f MiB)\n",
                first_round, KiB(first_round), KiB(first_round) / 1024.0);
-  std::fprintf(stderr, "live blocks of the process after the first round: %lld\n", blocks_after_first);
+  std::fprintf(stderr, "live blocks of the process after the first round: %lld\n",
+               blocks_after_first);
   std::fprintf(stderr, "shared by all devices of the process: %lld bytes (%.1f KiB)\n", shared,
                KiB(shared));
-  std::fprintf(stderr, "steady round: %.1f allocating calls per round, heap change over %d rounds: %lld bytes\n",
-               calls_per_round, rounds, growth);
+  std::fprintf(
+      stderr,
+      "steady round: %.1f allocating calls per round, heap change over %d rounds: %lld bytes\n",
+      calls_per_round, rounds, growth);
   return 0;
 }

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,10 +50,11 @@ int Round(int scheme, int count, bool same_registers = false) {
   }
   rig.host = bench::CountingHost();
   Counted(count, Nothing, [&] { rig.Round(); });
-  std::fprintf(stderr, "round scheme %d: alarms configured %zu, ai %zu, reports/round %.1f, rules/round %.1f\n",
-               scheme, rig.device.alarm_id_map_.size(), rig.device.ai_map_.size(),
-               static_cast<double>(rig.host.reports) / count,
-               static_cast<double>(rig.host.analog) / count);
+  std::fprintf(
+      stderr,
+      "round scheme %d: alarms configured %zu, ai %zu, reports/round %.1f, rules/round %.1f\n",
+      scheme, rig.device.alarm_id_map_.size(), rig.device.ai_map_.size(),
+      static_cast<double>(rig.host.reports) / count, static_cast<double>(rig.host.analog) / count);
   return 0;
 }
 
@@ -121,7 +122,8 @@ int RenderLater(int count) {
 int RenderUnchanged(int count) {
   BenchDevice device;
   bench::RenderFrom(device, bench::RecordOf(0));
-  Counted(count, [&] { bench::NextSecond(device); }, [&] { device.GenJsonData(); });
+  Counted(
+      count, [&] { bench::NextSecond(device); }, [&] { device.GenJsonData(); });
   return 0;
 }
 

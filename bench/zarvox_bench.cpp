@@ -43,7 +43,13 @@ void BM_SteadyRound(benchmark::State& state) {
   state.counters["reports"] = static_cast<double>(rig.host.reports) / rounds;
   state.counters["rules"] = static_cast<double>(rig.host.analog) / rounds;
 }
-BENCHMARK(BM_SteadyRound)->ArgName("scheme")->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyRound)
+    ->ArgName("scheme")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(5)
+    ->Unit(benchmark::kMicrosecond);
 
 // The first rendering builds every member of a null document.
 void BM_GenJsonDataFirst(benchmark::State& state) {

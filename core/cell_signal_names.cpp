@@ -21,7 +21,9 @@ constexpr std::array<const char*, kCellAlarmKindCount> kAlarmSuffixes = {
 };
 }  // namespace
 
-const char* CellAlarmSuffix(int kind) { return kAlarmSuffixes.at(static_cast<std::size_t>(kind - 1)); }
+const char* CellAlarmSuffix(int kind) {
+  return kAlarmSuffixes.at(static_cast<std::size_t>(kind - 1));
+}
 
 const CellAlarmNames& CellAlarmNames::Get() {
   // Lives as long as the library: documents use these texts as their keys
@@ -35,7 +37,8 @@ const CellAlarmNames& CellAlarmNames::Get() {
 CellAlarmNames::CellAlarmNames() {
   names_.reserve(kCellAlarmSignalCount);
   for (int cell = 1; cell <= kCellCount; ++cell)
-    for (int kind = 1; kind <= kCellAlarmKindCount; ++kind) names_.push_back(CellAlarmName(cell, kind));
+    for (int kind = 1; kind <= kCellAlarmKindCount; ++kind)
+      names_.push_back(CellAlarmName(cell, kind));
   sorted_.resize(names_.size());
   std::iota(sorted_.begin(), sorted_.end(), 0);
   std::sort(sorted_.begin(), sorted_.end(), [this](int a, int b) {

@@ -11,7 +11,7 @@
 
 namespace zarvox_plugin {
 
-constexpr int kCellAlarmKindCount = 11;  // status bits 1..11
+constexpr int kCellAlarmKindCount = 11;                                  // status bits 1..11
 constexpr int kCellAlarmSignalCount = kCellCount * kCellAlarmKindCount;  // 2794
 
 /// Suffix of the signal name of alarm kind k (1..11), in status bit order.

@@ -59,19 +59,13 @@ int zarvox::DeviceIoControl(int code, const void* in, int in_len, void* out, int
                             int& out_len) {
   std::cout << "zarvox::DeviceIoControl " << code << std::endl;
   switch (code) {
-    case CTRL_WRITE_REGISTER:
-      return WriteRegister(in, in_len);
-    case CTRL_WRITE_REGISTERS:
-      return WriteRegisters(in, in_len);
+    case CTRL_WRITE_REGISTER: return WriteRegister(in, in_len);
+    case CTRL_WRITE_REGISTERS: return WriteRegisters(in, in_len);
     case CTRL_SIGNAL_CMD_310:
-    case CTRL_SIGNAL_CMD_320:
-      return SignalCommand(code, in, in_len, out, out_size, out_len);
-    case CTRL_GET_JSON_TEXT:
-      return GetJsonText(out, out_size, out_len);
-    case CTRL_GET_JSON_PTR:
-      return GetJsonPointer(out, out_size, out_len);
-    default:
-      return ReportWriteOutcome(code, in, in_len, out, out_size, out_len);
+    case CTRL_SIGNAL_CMD_320: return SignalCommand(code, in, in_len, out, out_size, out_len);
+    case CTRL_GET_JSON_TEXT: return GetJsonText(out, out_size, out_len);
+    case CTRL_GET_JSON_PTR: return GetJsonPointer(out, out_size, out_len);
+    default: return ReportWriteOutcome(code, in, in_len, out, out_size, out_len);
   }
 }
 

@@ -39,7 +39,7 @@ class MemberTextWriter {
 
   AppendBuffer buffer_;
   std::ostream stream_;
-  std::unique_ptr<Json::StreamWriter> writer_;  ///< the writer operator<< would build
+  std::unique_ptr<Json::StreamWriter> writer_;             ///< the writer operator<< would build
   std::map<std::string, std::string, std::less<>> texts_;  ///< text member -> the writer's text
 };
 

@@ -62,11 +62,8 @@ bool AppendJsonNumberText(std::string& out, const Json::Value& value) {
     case Json::uintValue:
       AppendIntegerText(out, static_cast<unsigned long long>(value.asLargestUInt()));
       return true;
-    case Json::realValue:
-      AppendJsonReal(out, value.asDouble());
-      return true;
-    default:
-      return false;
+    case Json::realValue: AppendJsonReal(out, value.asDouble()); return true;
+    default: return false;
   }
 }
 

@@ -13,9 +13,9 @@
 namespace {
 
 struct ReadStep {
-  int start;          // first register of the read
-  int count;          // registers read
-  std::size_t offset; // record offset the reply is copied to
+  int start;           // first register of the read
+  int count;           // registers read
+  std::size_t offset;  // record offset the reply is copied to
 };
 
 constexpr int kFirstReadState = 11;
@@ -62,7 +62,7 @@ int zarvox::process_payload(tab_type, unsigned int) {
   if (state == CTRL_WRITE_REGISTER) {
     // The echo word is unsigned; an expectation outside 0..65535 never matches.
     ctrl_result_ = static_cast<int>(reg_table_[0]) == ctrl_expect_ ? CTRL_RESULT_CONFIRMED
-                                                                    : CTRL_RESULT_MISMATCH;
+                                                                   : CTRL_RESULT_MISMATCH;
     Reset();
     return 0;
   }

@@ -28,7 +28,8 @@ void UniDataDevice<DataT, ProtocolT, DataId>::RoundDone() {
     default: break;  // the other schemes have no rules of the device's own
   }
   std::cout << "rvSize is " << this->rule_values_.size() << std::endl;
-  this->alarm_changed_ = KvaroVDevice::DoBatchCheckThreshold(this->rule_values_) || this->alarm_changed_;
+  this->alarm_changed_ =
+      KvaroVDevice::DoBatchCheckThreshold(this->rule_values_) || this->alarm_changed_;
   KvaroVDevice::SaveDeviceHistory(reinterpret_cast<const unsigned char*>(&data_record_),
                                   sizeof data_record_);
   this->rule_values_.clear();

@@ -33,8 +33,8 @@ std::string FindSignalMapFile(std::uint32_t data_id, const std::string& model, i
   const std::string id = boost::lexical_cast<std::string>(data_id);
   const std::string dir = std::string("./ini/") + SchemeDirectory(b_mode) + "/";
   const std::string candidates[] = {
-      "./ini/" + id + ".yaml",   "./ini/" + id + ".ini",   "./ini/" + model + ".yaml",
-      "./ini/" + model + ".ini", dir + id + ".yaml",       dir + id + ".ini",
+      "./ini/" + id + ".yaml",   "./ini/" + id + ".ini", "./ini/" + model + ".yaml",
+      "./ini/" + model + ".ini", dir + id + ".yaml",     dir + id + ".ini",
       dir + model + ".yaml",     dir + model + ".ini",
   };
   for (const std::string& path : candidates) {
@@ -47,9 +47,10 @@ std::string FindSignalMapFile(std::uint32_t data_id, const std::string& model, i
 
 // Loads one threshold level of a scheme 5 item; a level missing any of its
 // three members, or with an empty text, is left out.
-void ReadThresholdLevel(const Json::Value& item, const std::string& signalName, const std::string& id,
-                        const char* thresholdKey, const char* recoverKey, const char* levelKey,
-                        const char* idSuffix, std::map<std::string, SignalThreshold>* levelMap) {
+void ReadThresholdLevel(const Json::Value& item, const std::string& signalName,
+                        const std::string& id, const char* thresholdKey, const char* recoverKey,
+                        const char* levelKey, const char* idSuffix,
+                        std::map<std::string, SignalThreshold>* levelMap) {
   const Json::Value& threshold = item[thresholdKey];
   const Json::Value& recover = item[recoverKey];
   const Json::Value& level = item[levelKey];
@@ -60,9 +61,9 @@ void ReadThresholdLevel(const Json::Value& item, const std::string& signalName, 
   if (recover_text.empty()) return;
   const std::string level_text = level.asString();
   if (level_text.empty()) return;
-  (*levelMap)[signalName] = SignalThreshold(id + idSuffix, static_cast<float>(std::atof(threshold_text.c_str())),
-                                            static_cast<float>(std::atof(recover_text.c_str())), false,
-                                            std::atoi(level_text.c_str()));
+  (*levelMap)[signalName] = SignalThreshold(
+      id + idSuffix, static_cast<float>(std::atof(threshold_text.c_str())),
+      static_cast<float>(std::atof(recover_text.c_str())), false, std::atoi(level_text.c_str()));
 }
 
 }  // namespace
@@ -72,8 +73,8 @@ void UniDataDevice<DataT, ProtocolT, DataId>::LoadSignalMapFile(const std::strin
   zarvox_plugin::LoadSignalMap(path, b_mode_, ai_map_, alarm_id_map_);
   std::cout << "AI " << this->data_id_ << std::endl;
   for (const auto& entry : ai_map_) {
-    std::cout << "first:" << entry.first << " second:" << entry.second.first << " name:" << entry.second.second
-              << std::endl;
+    std::cout << "first:" << entry.first << " second:" << entry.second.first
+              << " name:" << entry.second.second << std::endl;
   }
 }
 
@@ -136,8 +137,8 @@ void UniDataDevice<DataT, ProtocolT, DataId>::ReadScheme3Items(const Json::Value
     const int level = this->threshold_level_map_[name];
     std::ostringstream value;  // default notation and precision, whatever std::cout carries
     value << this->threshold_value_map_[name];
-    std::cout << "tarvik:" << name << ":" << alarm_text << " level:" << level << " value:" << value.str()
-              << std::endl;
+    std::cout << "tarvik:" << name << ":" << alarm_text << " level:" << level
+              << " value:" << value.str() << std::endl;
     alarm_text_map_[name] = alarm_text;
   }
 }

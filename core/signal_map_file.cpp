@@ -29,7 +29,8 @@ std::pair<std::string, std::string> SplitAtFirstComma(const std::string& text) {
 std::string AlarmIdOf(const std::string& value) { return value.substr(0, value.find(',')); }
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 /// YAML::LoadFile without its leak: yaml-cpp 0.7 loses a 2 KiB buffer when
@@ -40,12 +41,14 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 YAML::Node LoadYamlFile(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw YAML::BadFile(path);
-  return YAML::Load(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  return YAML::Load(
+      std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
 // Each key is entered before its value's text is taken, so a value that has
 // no text leaves its key behind with an empty value.
-void LoadYamlSignalMap(const std::string& path, int b_mode, AiMap& ai_map, AlarmIdMap& alarm_id_map) {
+void LoadYamlSignalMap(const std::string& path, int b_mode, AiMap& ai_map,
+                       AlarmIdMap& alarm_id_map) {
   std::cout << "before load" << std::endl;
   YAML::Node root = LoadYamlFile(path);
   std::cout << "after load" << std::endl;
@@ -79,15 +82,19 @@ void LoadYamlSignalMap(const std::string& path, int b_mode, AiMap& ai_map, Alarm
 }
 
 // Every scheme parses the whole file; the sections a scheme reads must be there.
-void LoadIniSignalMap(const std::string& path, int b_mode, AiMap& ai_map, AlarmIdMap& alarm_id_map) {
+void LoadIniSignalMap(const std::string& path, int b_mode, AiMap& ai_map,
+                      AlarmIdMap& alarm_id_map) {
   boost::property_tree::ptree tree;
   boost::property_tree::ini_parser::read_ini(path, tree, std::locale());
 
   if (b_mode == B_MODE_NORVAL) {
-    for (const auto& entry : tree.get_child("AI")) ai_map[entry.first] = SplitAtFirstComma(entry.second.data());
-    for (const auto& entry : tree.get_child("ALARM")) alarm_id_map[entry.first] = AlarmIdOf(entry.second.data());
+    for (const auto& entry : tree.get_child("AI"))
+      ai_map[entry.first] = SplitAtFirstComma(entry.second.data());
+    for (const auto& entry : tree.get_child("ALARM"))
+      alarm_id_map[entry.first] = AlarmIdOf(entry.second.data());
   } else if (b_mode == B_MODE_TARVIK) {
-    for (const auto& entry : tree.get_child("ALARM")) alarm_id_map[entry.first] = entry.second.data();
+    for (const auto& entry : tree.get_child("ALARM"))
+      alarm_id_map[entry.first] = entry.second.data();
   }
 }
 

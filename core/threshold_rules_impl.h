@@ -85,8 +85,9 @@ void UniDataDevice<DataT, ProtocolT, DataId>::RunScheme3Rule() {
     const std::string_view data_name = std::string_view(key).substr(0, key.find('_'));
     const std::size_t comma = value.find(',');
     alarm_id.assign(value, 0, comma);
-    const std::string_view word =
-        comma == std::string::npos ? std::string_view(value) : std::string_view(value).substr(comma + 1);
+    const std::string_view word = comma == std::string::npos
+                                      ? std::string_view(value)
+                                      : std::string_view(value).substr(comma + 1);
     // The host's maps are read with inserting lookups, as the settings log line does.
     const int level = this->threshold_level_map_[alarm_id];
     const float threshold = this->threshold_value_map_[alarm_id];
@@ -151,8 +152,8 @@ void UniDataDevice<DataT, ProtocolT, DataId>::CheckSignalThresholdMap(
       zarvox_plugin::AppendLexicalFloatText(message, threshold);
     }
     KvaroVDevice::CheckThresholdBool(std::get<kThresholdLevel>(entry), member_name,
-                                     std::get<kThresholdAlarmId>(entry), value_text, message, active,
-                                     1);
+                                     std::get<kThresholdAlarmId>(entry), value_text, message,
+                                     active, 1);
   }
 }
 
@@ -172,10 +173,9 @@ int UniDataDevice<DataT, ProtocolT, DataId>::CheckAOReport(const std::string& te
   const bool pct_due = s.pct_enable && (value > last * (s.pct_delta + 100.0f) / 100.0f ||
                                         value < last * (100.0f - s.pct_delta) / 100.0f);
   // Epoch seconds need more than a float's 24 bits; in double they stay exact.
-  const bool period_due =
-      s.period_enable &&
-      static_cast<double>(clock_.calendar_time()) >
-          static_cast<double>(s.last_report_time) + static_cast<double>(s.period_minutes) * 60.0;
+  const bool period_due = s.period_enable && static_cast<double>(clock_.calendar_time()) >
+                                                 static_cast<double>(s.last_report_time) +
+                                                     static_cast<double>(s.period_minutes) * 60.0;
   if (!abs_due && !pct_due && !period_due) return 0;
   s.last_report_value = value;
   s.last_report_time = static_cast<std::uint32_t>(clock_.calendar_time());

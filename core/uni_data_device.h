@@ -46,22 +46,23 @@ class UniDataDevice : public ProtocolT {
   int CheckAOReport(const std::string& template_id, const std::string& signal_id, float value);
 
  protected:
-  DataT data_record_;                                      ///< image of the monitor
-  int b_mode_;                                             ///< alarm scheme
-  std::map<std::string, std::string> alarm_text_map_;      ///< scheme 3: alarm id -> text
-  std::map<std::string, std::string> signal_name_map_;     ///< scheme 3: alarm id -> signal name
-  std::map<std::string, std::string> alarm_id_map_;        ///< "ALARM" section
+  DataT data_record_;                                   ///< image of the monitor
+  int b_mode_;                                          ///< alarm scheme
+  std::map<std::string, std::string> alarm_text_map_;   ///< scheme 3: alarm id -> text
+  std::map<std::string, std::string> signal_name_map_;  ///< scheme 3: alarm id -> signal name
+  std::map<std::string, std::string> alarm_id_map_;     ///< "ALARM" section
   std::map<std::string, SignalThreshold> up_threshold_map_;
   std::map<std::string, SignalThreshold> up2_threshold_map_;
   std::map<std::string, SignalThreshold> low_threshold_map_;
   std::map<std::string, SignalThreshold> low2_threshold_map_;
-  boost::posix_time::ptime json_time_;                     ///< update_time_ last rendered
-  std::mutex json_mutex_;                                  ///< guards json_data_
+  boost::posix_time::ptime json_time_;  ///< update_time_ last rendered
+  std::mutex json_mutex_;               ///< guards json_data_
   /// The thread that holds json_mutex_ (none when free); taken only through DocumentLock.
   std::atomic<std::thread::id> json_mutex_holder_{std::thread::id()};
-  Json::Value json_data_;                                  ///< the data document
-  std::map<std::string, std::pair<std::string, std::string>> ai_map_;  ///< "AI": member -> (id, name)
-  zarvox_plugin::DeviceClock clock_;                       ///< where time comes from
+  Json::Value json_data_;  ///< the data document
+  std::map<std::string, std::pair<std::string, std::string>>
+      ai_map_;                        ///< "AI": member -> (id, name)
+  zarvox_plugin::DeviceClock clock_;  ///< where time comes from
 
  private:
   void RunScheme1Rule();

@@ -52,9 +52,10 @@ constexpr GroupReal kAmbientTemperature = {"环境温度", 60, 1.0f};
 /// key, to `out`: the one place that says what the document holds.
 template <class Writer>
 void WriteDocument(const zarvox_Data_t& record, Writer& out) {
-  out.Real(kAmbientTemperature.key, ScaledReal(GroupRegister(record, kAmbientTemperature.reg), 1.0f));
-  out.Int(kBusVoltageKey,
-          BusVoltage(GroupRegister(record, kBusVoltageHigh), GroupRegister(record, kBusVoltageLow)));
+  out.Real(kAmbientTemperature.key,
+           ScaledReal(GroupRegister(record, kAmbientTemperature.reg), 1.0f));
+  out.Int(kBusVoltageKey, BusVoltage(GroupRegister(record, kBusVoltageHigh),
+                                     GroupRegister(record, kBusVoltageLow)));
   for (const GroupReal& member : kGroupReals)
     out.Real(member.key, ScaledReal(GroupRegister(record, member.reg), member.divisor));
 
@@ -108,9 +109,13 @@ struct ByNameWriter {
     return member;
   }
   template <class Key>
-  void Real(Key&& key, double value) { Put(std::forward<Key>(key), value); }
+  void Real(Key&& key, double value) {
+    Put(std::forward<Key>(key), value);
+  }
   template <class Key>
-  void Int(Key&& key, int value) { Put(std::forward<Key>(key), value); }
+  void Int(Key&& key, int value) {
+    Put(std::forward<Key>(key), value);
+  }
   void Alarm(std::string&& key, bool active) = delete;
   void Alarm(const std::string& key, bool active) {
     Put(key, AlarmText(active));
@@ -121,7 +126,9 @@ struct ByNameWriter {
     flag = active;
     alert.push_back(&flag);
   }
-  void Text(const char* key, const char* begin, const char* end) { Put(key, Json::Value(begin, end)); }
+  void Text(const char* key, const char* begin, const char* end) {
+    Put(key, Json::Value(begin, end));
+  }
 };
 
 // Replaces a kept member's value in place. Swapping the payload alone skips
@@ -163,7 +170,8 @@ struct KeptWriter {
     const char* old_begin = nullptr;
     const char* old_end = nullptr;
     const auto length = static_cast<std::size_t>(end - begin);
-    if (!member.getString(&old_begin, &old_end) || static_cast<std::size_t>(old_end - old_begin) != length ||
+    if (!member.getString(&old_begin, &old_end) ||
+        static_cast<std::size_t>(old_end - old_begin) != length ||
         std::memcmp(old_begin, begin, length) != 0)
       Replace(member, Json::Value(begin, end));
   }

@@ -29,7 +29,7 @@ class DocumentRenderer {
   bool ShapeUnchanged(const Json::Value& document) const;
   void KeepShape(const Json::Value& document);
 
-  bool kept_ = false;                     ///< the addresses below are those of the last rendering
+  bool kept_ = false;                       ///< the addresses below are those of the last rendering
   std::vector<Json::Value*> root_values_;   ///< every root value written, in writing order
   std::vector<Json::Value*> alert_values_;  ///< every "AlertArray" value, in writing order
   Json::Value* alert_array_ = nullptr;      ///< the "AlertArray" member

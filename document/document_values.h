@@ -33,7 +33,8 @@ constexpr std::size_t kUpdateTimeTextMax = 32;  // "65535-255-255 255:255:255" i
 /// record's 7-byte time stamp; returns the length written to `out`. Every
 /// step checks what std::to_chars reports, so no path writes past `out`
 /// (the longest text fits; a field that did not would end the text).
-inline std::size_t FormatUpdateTime(const std::uint8_t (&stamp)[7], char (&out)[kUpdateTimeTextMax]) {
+inline std::size_t FormatUpdateTime(const std::uint8_t (&stamp)[7],
+                                    char (&out)[kUpdateTimeTextMax]) {
   std::uint16_t year;
   std::memcpy(&year, stamp, sizeof year);
   char* const end = out + kUpdateTimeTextMax;

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzRig rig(SchemeFromByte(setup & 7));
   if (setup & 8) {
     const auto record = PatternRecord(setup);
-    AllowingLibraryErrors([&] { rig.device.LoadFromCache(record.data(), static_cast<int>(record.size())); });
+    AllowingLibraryErrors(
+        [&] { rig.device.LoadFromCache(record.data(), static_cast<int>(record.size())); });
   }
   for (int call = 0; call < kMaxCalls && !input.empty(); ++call) {
     const int code = input.Int32();
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int result = 0;
     int out_len = -12345;
     std::vector<std::uint8_t> answer;
-    if (!AllowingLibraryErrors([&] { rig.Control(code, request, out_size, result, out_len, answer); })) {
+    if (!AllowingLibraryErrors(
+            [&] { rig.Control(code, request, out_size, result, out_len, answer); })) {
       continue;
     }
     if (code == CTRL_GET_JSON_TEXT && result == 0) {

@@ -46,12 +46,14 @@ void ConfigureScheme(ProbeDevice& d, int scheme) {
     d.alarm_id_map_[CellAlarmName(254, 11)] = "A0003";
     d.alarm_id_map_[CellAlarmName(2, 2)] = "";  // configured but unreported
   } else if (scheme == B_MODE_TARVIK) {
+    // clang-format off
     const char* const entries[][3] = {
         {"1组设备-SOC_low", "T1,lower", "2"},      {"V-BUS-1 3#电池温度_hi", "T2,upper", "1"},
         {"环境温度", "T3,equal", "3"},             {"1组设备-母线电压_x", "T4,notequal", "2"},
         {"missing member_y", "T5,upper", "2"},     {"更新时间_t", "T6,sideways", "2"},
         {"V-BUS-1 9#电池-掉线故障", "T7,equal", "0"},
     };
+    // clang-format on
     for (const auto& e : entries) {
       d.alarm_id_map_[e[0]] = e[1];
       const std::string id = std::string(e[1]).substr(0, 2);
@@ -79,8 +81,8 @@ FuzzRig::FuzzRig(int scheme) {
   ConfigureScheme(device, scheme);
 }
 
-void FuzzRig::Control(int code, const std::vector<std::uint8_t>& request, int out_size,
-                      int& result, int& out_len, std::vector<std::uint8_t>& answer) {
+void FuzzRig::Control(int code, const std::vector<std::uint8_t>& request, int out_size, int& result,
+                      int& out_len, std::vector<std::uint8_t>& answer) {
   // Exactly sized heap copies, so a read or write past either end is seen.
   const auto in_len = request.size();
   std::unique_ptr<std::uint8_t[]> in(new std::uint8_t[in_len]);
@@ -96,8 +98,8 @@ void FuzzRig::Control(int code, const std::vector<std::uint8_t>& request, int ou
 }
 
 int SchemeFromByte(std::uint8_t byte) {
-  static const int kSchemes[] = {B_MODE_NORVAL, B_MODE_QUESSAR, B_MODE_TARVIK,
-                                 B_MODE_SIGNAL_THRESHOLD, 0, 4, -1, 7};
+  static const int kSchemes[] = {
+      B_MODE_NORVAL, B_MODE_QUESSAR, B_MODE_TARVIK, B_MODE_SIGNAL_THRESHOLD, 0, 4, -1, 7};
   return kSchemes[byte % (sizeof kSchemes / sizeof kSchemes[0])];
 }
 

@@ -64,10 +64,9 @@ ScratchDirectory& Scratch() {
 /// The eight places the device searches, in its order.
 std::vector<fs::path> Candidates(const fs::path& ini, unsigned long data_id, const char* dir) {
   const std::string id = std::to_string(data_id);
-  return {ini / (id + ".yaml"),          ini / (id + ".ini"),
-          ini / "zarvox.yaml",           ini / "zarvox.ini",
-          ini / dir / (id + ".yaml"),    ini / dir / (id + ".ini"),
-          ini / dir / "zarvox.yaml",     ini / dir / "zarvox.ini"};
+  return {ini / (id + ".yaml"),      ini / (id + ".ini"),        ini / "zarvox.yaml",
+          ini / "zarvox.ini",        ini / dir / (id + ".yaml"), ini / dir / (id + ".ini"),
+          ini / dir / "zarvox.yaml", ini / dir / "zarvox.ini"};
 }
 
 void WriteFile(const fs::path& path, const std::string& text) {
@@ -128,12 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!loaded) return 0;
 
   const auto record = PatternRecord(flags);
-  if (!AllowingLibraryErrors([&] { rig.device.LoadFromCache(record.data(), static_cast<int>(record.size())); })) {
+  if (!AllowingLibraryErrors(
+          [&] { rig.device.LoadFromCache(record.data(), static_cast<int>(record.size())); })) {
     return 0;
   }
   int result = 0;
   int out_len = 0;
   std::vector<std::uint8_t> answer;
-  AllowingLibraryErrors([&] { rig.Control(CTRL_GET_JSON_TEXT, {}, kAnswerSize, result, out_len, answer); });
+  AllowingLibraryErrors(
+      [&] { rig.Control(CTRL_GET_JSON_TEXT, {}, kAnswerSize, result, out_len, answer); });
   return 0;
 }

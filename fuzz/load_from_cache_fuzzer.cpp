@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int result = 0;
   int out_len = -1;
   std::vector<std::uint8_t> answer;
-  if (!AllowingLibraryErrors([&] { rig.Control(CTRL_GET_JSON_TEXT, {}, kAnswerSize, result, out_len, answer); })) {
+  if (!AllowingLibraryErrors(
+          [&] { rig.Control(CTRL_GET_JSON_TEXT, {}, kAnswerSize, result, out_len, answer); })) {
     return 0;
   }
   FUZZ_CHECK(result == 0);

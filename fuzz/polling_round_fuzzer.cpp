@@ -33,7 +33,8 @@ class InputLink : public ModbusLink {
       error = "failed as the input says";
       return false;
     }
-    const int count = request.kind == ModbusRequest::Kind::kReadHoldingRegisters ? request.count : 2;
+    const int count =
+        request.kind == ModbusRequest::Kind::kReadHoldingRegisters ? request.count : 2;
     for (int i = 0; i < count && i < capacity; ++i) words[i] = input_.Word();
     return true;
   }
@@ -52,9 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (int step = 0; step < kMaxSteps && !input.empty(); ++step) {
     switch (input.Byte() % 6) {
-      case 0:
-        rig.device.RefreshStatus();
-        break;
+      case 0: rig.device.RefreshStatus(); break;
       case 1:  // the host's response loop over everything queued
         AllowingLibraryErrors([&] { rig.device.ExecutePendingRequests(); });
         break;
@@ -65,9 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AllowingLibraryErrors([&] { rig.device.DeliverResponse(words, count); });
         break;
       }
-      case 3:
-        rig.device.on_error();
-        break;
+      case 3: rig.device.on_error(); break;
       case 4: {  // a register write, whose echo a later step delivers
         const bool multiple = input.Byte() & 1;
         const std::size_t registers = multiple ? input.Byte() % 8 + 1 : 1;

@@ -51,9 +51,9 @@ class KVARO_HOST_API KvaroSPDevice : public KvaroVDevice {
   void QueueRequest(ModbusRequest request);
   bool TakePendingRequest(ModbusRequest& request);
 
-  int poll_state_ = 0;            ///< step of the polling round or pending control code
-  unsigned char host_flag_ = 0;   ///< host setting, set by the device
-  int baud_rate_ = 9600;          ///< serial speed, set by the device
+  int poll_state_ = 0;           ///< step of the polling round or pending control code
+  unsigned char host_flag_ = 0;  ///< host setting, set by the device
+  int baud_rate_ = 9600;         ///< serial speed, set by the device
 
  private:
   std::unique_ptr<ModbusLink> link_;

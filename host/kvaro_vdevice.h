@@ -28,14 +28,14 @@ class KVARO_HOST_API KvaroVDevice : public VDeviceInterface {
     // Defaulted, so a value-initialised entry (as std::map creates one) is
     // all zero, while a default-initialised one leaves the values alone.
     BAOSetting() = default;
-    bool abs_enable = false;          ///< report on an absolute change
-    float abs_delta;                  ///< absolute change that triggers a report
-    bool pct_enable = false;          ///< report on a change in percent
-    float pct_delta;                  ///< change in percent of last_report_value
-    bool period_enable = false;       ///< periodic report
-    float period_minutes;             ///< report period, from last_report_time
-    std::uint32_t last_report_time;   ///< epoch seconds of the last report
-    float last_report_value;          ///< value of the last report
+    bool abs_enable = false;         ///< report on an absolute change
+    float abs_delta;                 ///< absolute change that triggers a report
+    bool pct_enable = false;         ///< report on a change in percent
+    float pct_delta;                 ///< change in percent of last_report_value
+    bool period_enable = false;      ///< periodic report
+    float period_minutes;            ///< report period, from last_report_time
+    std::uint32_t last_report_time;  ///< epoch seconds of the last report
+    float last_report_value;         ///< value of the last report
   };
 
   KvaroVDevice();
@@ -78,7 +78,7 @@ class KVARO_HOST_API KvaroVDevice : public VDeviceInterface {
   HostObserver& host_observer() const { return *observer_; }
 
  protected:
-  std::map<std::string, BAOSetting> bao_settings_;   ///< analog-report settings by signal id
+  std::map<std::string, BAOSetting> bao_settings_;    ///< analog-report settings by signal id
   std::uint16_t check_seq_ = 0;                       ///< alarm sequence counter
   boost::posix_time::ptime update_time_;              ///< completion time of the last round
   bool data_ready_ = false;                           ///< a round has completed

@@ -59,7 +59,7 @@ class LinkReader {
 // The speeds the serial driver knows; libmodbus quietly falls back to 9600
 // for any other.
 constexpr std::initializer_list<int> kBaudRates = {
-    110,    300,    600,    1200,   2400,   4800,    9600,    19200,   38400,   57600,
+    110,    300,    600,    1200,   2400,   4800,   9600,    19200,   38400,   57600,
     115200, 230400, 460800, 500000, 576000, 921600, 1000000, 1152000, 1500000, 2000000};
 
 constexpr int kMaxTimeoutMs = 60000;

@@ -25,12 +25,9 @@ std::string Not(const char* what, int got, int wanted) {
 
 int FunctionOf(ModbusRequest::Kind kind) {
   switch (kind) {
-    case ModbusRequest::Kind::kReadHoldingRegisters:
-      return MODBUS_FC_READ_HOLDING_REGISTERS;
-    case ModbusRequest::Kind::kWriteSingleRegister:
-      return MODBUS_FC_WRITE_SINGLE_REGISTER;
-    case ModbusRequest::Kind::kWriteMultipleRegisters:
-      return MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
+    case ModbusRequest::Kind::kReadHoldingRegisters: return MODBUS_FC_READ_HOLDING_REGISTERS;
+    case ModbusRequest::Kind::kWriteSingleRegister: return MODBUS_FC_WRITE_SINGLE_REGISTER;
+    case ModbusRequest::Kind::kWriteMultipleRegisters: return MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
   }
   return -1;
 }
@@ -44,7 +41,8 @@ ReplyVerdict DecodeReply(const ModbusRequest& request, const ReplyExpectation& e
   const int crc = tcp ? 0 : 2;
   // libmodbus hands over an RTU frame for another slave as an empty one.
   if (!tcp && length == 0) return Refuse(EMBBADSLAVE, "");
-  if (length < header + 1 + crc) return Refuse(EMBBADDATA, "reply of " + std::to_string(length) + " bytes");
+  if (length < header + 1 + crc)
+    return Refuse(EMBBADDATA, "reply of " + std::to_string(length) + " bytes");
   if (tcp) {
     if (Word(frame) != expect.transaction) {
       return Refuse(EMBBADDATA, Not("transaction id", Word(frame), expect.transaction));
@@ -62,7 +60,8 @@ ReplyVerdict DecodeReply(const ModbusRequest& request, const ReplyExpectation& e
   const int pdu_length = length - header - crc;
   const int function = FunctionOf(request.kind);
   if (pdu[0] == (function | 0x80)) {
-    if (pdu_length != 2) return Refuse(EMBBADDATA, "exception reply of " + std::to_string(pdu_length) + " bytes");
+    if (pdu_length != 2)
+      return Refuse(EMBBADDATA, "exception reply of " + std::to_string(pdu_length) + " bytes");
     ReplyVerdict v = Refuse(MODBUS_ENOBASE + pdu[1], "");
     v.exception = true;
     return v;
@@ -70,7 +69,8 @@ ReplyVerdict DecodeReply(const ModbusRequest& request, const ReplyExpectation& e
   if (pdu[0] != function) return Refuse(EMBBADDATA, Not("function", pdu[0], function));
   if (request.kind == ModbusRequest::Kind::kReadHoldingRegisters) {
     if (pdu_length < 2) return Refuse(EMBBADDATA, "no byte count");
-    if (pdu[1] != 2 * request.count) return Refuse(EMBBADDATA, Not("byte count", pdu[1], 2 * request.count));
+    if (pdu[1] != 2 * request.count)
+      return Refuse(EMBBADDATA, Not("byte count", pdu[1], 2 * request.count));
     if (pdu_length != 2 + pdu[1]) {
       return Refuse(EMBBADDATA, "byte count " + std::to_string(pdu[1]) + ", but " +
                                     std::to_string(pdu_length - 2) + " bytes follow");
@@ -79,8 +79,10 @@ ReplyVerdict DecodeReply(const ModbusRequest& request, const ReplyExpectation& e
       words[i] = static_cast<std::uint16_t>(Word(pdu + 2 + 2 * i));
     }
   } else {
-    if (pdu_length != 5) return Refuse(EMBBADDATA, "write reply of " + std::to_string(pdu_length) + " bytes");
-    if (Word(pdu + 1) != request.start) return Refuse(EMBBADDATA, Not("register", Word(pdu + 1), request.start));
+    if (pdu_length != 5)
+      return Refuse(EMBBADDATA, "write reply of " + std::to_string(pdu_length) + " bytes");
+    if (Word(pdu + 1) != request.start)
+      return Refuse(EMBBADDATA, Not("register", Word(pdu + 1), request.start));
     const bool single = request.kind == ModbusRequest::Kind::kWriteSingleRegister;
     words[0] = single ? static_cast<std::uint16_t>(Word(pdu + 3)) : kModbusWriteMultipleFunction;
     words[1] = single ? 0 : static_cast<std::uint16_t>(Word(pdu + 3));

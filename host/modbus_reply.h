@@ -33,6 +33,5 @@ struct ReplyVerdict {
 /// Only a frame that passes fills `words`, as ModbusLink::Execute describes
 /// them; room for the read's count, or for two words.
 KVARO_HOST_API ReplyVerdict DecodeReply(const ModbusRequest& request,
-                                        const ReplyExpectation& expect,
-                                        const std::uint8_t* frame, int length,
-                                        std::uint16_t* words);
+                                        const ReplyExpectation& expect, const std::uint8_t* frame,
+                                        int length, std::uint16_t* words);

@@ -9,8 +9,8 @@ struct ModbusRequest {
   enum class Kind { kReadHoldingRegisters, kWriteSingleRegister, kWriteMultipleRegisters };
 
   Kind kind = Kind::kReadHoldingRegisters;
-  int start = 0;   ///< first register (or the register of a single write)
-  int count = 0;   ///< registers read or written
+  int start = 0;                      ///< first register (or the register of a single write)
+  int count = 0;                      ///< registers read or written
   std::vector<std::uint16_t> values;  ///< values of a write, copied when queued
 
   std::string Describe() const;

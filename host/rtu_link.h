@@ -6,12 +6,12 @@
 
 /// Serial line settings of a Modbus RTU link.
 struct RtuSettings {
-  std::string device;   ///< e.g. /dev/ttyUSB0
+  std::string device;  ///< e.g. /dev/ttyUSB0
   int baud = 9600;
-  char parity = 'N';    ///< 'N', 'E' or 'O'
+  char parity = 'N';  ///< 'N', 'E' or 'O'
   int data_bits = 8;
   int stop_bits = 1;
-  int slave = 1;        ///< 1 to 247
+  int slave = 1;  ///< 1 to 247
   int timeout_ms = 1000;
 };
 

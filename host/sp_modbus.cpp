@@ -101,7 +101,8 @@ int SPModbus::ExecutePendingRequests() {
       on_error();
       continue;
     }
-    const int count = request.kind == ModbusRequest::Kind::kReadHoldingRegisters ? request.count : 2;
+    const int count =
+        request.kind == ModbusRequest::Kind::kReadHoldingRegisters ? request.count : 2;
     DeliverResponse(words, count);
   }
   return failures;

@@ -6,9 +6,9 @@
 
 /// Address of a Modbus TCP slave.
 struct TcpSettings {
-  std::string host;     ///< name or address
+  std::string host;  ///< name or address
   int port = 502;
-  int unit = 1;         ///< 0 to 247, or 255
+  int unit = 1;  ///< 0 to 247, or 255
   int timeout_ms = 1000;
 };
 

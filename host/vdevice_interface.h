@@ -27,7 +27,7 @@ class KVARO_HOST_API VDeviceInterface {
   virtual ~VDeviceInterface();
 
  protected:
-  std::uint32_t data_id_ = 0;        ///< the host's id of this device
-  std::string model_;                ///< device model name
-  bool use_controller_db_ = false;   ///< host setting, only reported back
+  std::uint32_t data_id_ = 0;       ///< the host's id of this device
+  std::string model_;               ///< device model name
+  bool use_controller_db_ = false;  ///< host setting, only reported back
 };

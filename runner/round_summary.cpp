@@ -27,9 +27,7 @@ struct Range {
   }
 };
 
-int CellNumber(const std::string& key) {
-  return std::atoi(key.c_str() + kCellPrefix.size());
-}
+int CellNumber(const std::string& key) { return std::atoi(key.c_str() + kCellPrefix.size()); }
 
 // A value as the document's text has it: an integer stays an integer and a
 // real keeps every digit the document gives it.
@@ -59,8 +57,8 @@ std::string SummarizeDocument(const Json::Value& document) {
   }
   const auto range = [&out](const char* what, const Range& r, const char* unit) {
     if (!r.any) return;
-    out << "  " << what << ": lowest " << r.low << unit << " (cell " << r.low_cell
-        << "), highest " << r.high << unit << " (cell " << r.high_cell << ")\n";
+    out << "  " << what << ": lowest " << r.low << unit << " (cell " << r.low_cell << "), highest "
+        << r.high << unit << " (cell " << r.high_cell << ")\n";
   };
   range("cell voltage", voltage, " V");
   range("cell temperature", temperature, " °C");

@@ -8,8 +8,8 @@
 
 /// What the log holds of the device's reports.
 enum class LogDetail {
-  kChanges,     ///< an alarm's line when its state changes; request failures
-  kEveryReport, ///< every alarm report, value report and record as well
+  kChanges,      ///< an alarm's line when its state changes; request failures
+  kEveryReport,  ///< every alarm report, value report and record as well
 };
 
 /// The runner's host side: alarms and reports become lines in the log, every

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -118,16 +118,15 @@ bool FetchDocument(SPModbus& device, std::string& text) {
   return false;
 }
 
-void IssueWrite(SPModbus& device, RunnerHost& host, const RegisterWrite& write,
-                std::ostream& log) {
+void IssueWrite(SPModbus& device, RunnerHost& host, const RegisterWrite& write, std::ostream& log) {
   std::vector<std::uint16_t> request;
   request.push_back(static_cast<std::uint16_t>(write.start));
   request.insert(request.end(), write.values.begin(), write.values.end());
   const int in_len = static_cast<int>(request.size() * sizeof(std::uint16_t));
   int out_len = 0;
   host.BeginRound();
-  device.DeviceIoControl(write.multiple ? CTRL_WRITE_REGISTERS : CTRL_WRITE_REGISTER, request.data(),
-                         in_len, nullptr, 0, out_len);
+  device.DeviceIoControl(write.multiple ? CTRL_WRITE_REGISTERS : CTRL_WRITE_REGISTER,
+                         request.data(), in_len, nullptr, 0, out_len);
   device.ExecutePendingRequests();
   int result = 0;
   device.DeviceIoControl(kReportWriteOutcome, nullptr, 0, &result, sizeof result, out_len);
@@ -220,9 +219,9 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
               << looked_for << ")" << std::endl;
   }
   if (init != 0) {
-    return Fail(kExitUsage, "InitSetting returned " + std::to_string(init) + ": " +
-                                (device->port_error().empty() ? "see the diagnostics"
-                                                              : device->port_error()));
+    return Fail(kExitUsage,
+                "InitSetting returned " + std::to_string(init) + ": " +
+                    (device->port_error().empty() ? "see the diagnostics" : device->port_error()));
   }
   if (device->link() == nullptr) {
     return Fail(kExitUsage, "settings " + options.settings + " have no \"link\" to poll over");
@@ -235,8 +234,8 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
   bool last_failed = device->OpenPort() != 0;
   if (last_failed) {
     if (SerialDeviceMissing(link)) return Fail(kExitFailed, device->port_error());
-    std::cerr << "zarvox-runner: " << device->port_error() << "; trying again every "
-              << retry_ms << " ms" << std::endl;
+    std::cerr << "zarvox-runner: " << device->port_error() << "; trying again every " << retry_ms
+              << " ms" << std::endl;
   }
 
   // The cached record completes a round and is rendered under the time of
@@ -297,8 +296,8 @@ int Run(const RunnerOptions& options, PluginLibrary& library) {
     last_failed = false;
     ++completed;
     const int active = host.active_alarms();
-    std::cerr << "zarvox-runner: round " << round + 1 << " completed in " << ms << " ms, "
-              << active << (active == 1 ? " active alarm" : " active alarms") << std::endl;
+    std::cerr << "zarvox-runner: round " << round + 1 << " completed in " << ms << " ms, " << active
+              << (active == 1 ? " active alarm" : " active alarms") << std::endl;
     if (!host.cache_error().empty()) {
       std::cerr << "zarvox-runner: cache not written: " << host.cache_error() << std::endl;
     }

@@ -4,10 +4,10 @@
 
 /// How the request of a register write ended, as the host saw it.
 enum class WriteDelivery {
-  kAnswered,      ///< the monitor echoed it
-  kNotSent,       ///< the host refused it before sending (count or range)
-  kRefused,       ///< the monitor answered with an exception
-  kNoReply,       ///< no answer: timeout, lost or unopened link
+  kAnswered,  ///< the monitor echoed it
+  kNotSent,   ///< the host refused it before sending (count or range)
+  kRefused,   ///< the monitor answered with an exception
+  kNoReply,   ///< no answer: timeout, lost or unopened link
 };
 
 /// The text after "result N, " for a write's outcome and how its request

@@ -50,10 +50,22 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, bool& help, std::stri
       help = true;
       return true;
     }
-    if (opt == "--pty") { o.transport = SimOptions::Transport::kPty; continue; }
-    if (opt == "--pace") { o.pace = true; continue; }
-    if (opt == "--drop") { f.drop = true; continue; }
-    if (opt == "--bad-echo") { f.bad_echo = true; continue; }
+    if (opt == "--pty") {
+      o.transport = SimOptions::Transport::kPty;
+      continue;
+    }
+    if (opt == "--pace") {
+      o.pace = true;
+      continue;
+    }
+    if (opt == "--drop") {
+      f.drop = true;
+      continue;
+    }
+    if (opt == "--bad-echo") {
+      f.bad_echo = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       error = opt + ": unknown option or missing value";
       return false;

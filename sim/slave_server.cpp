@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -37,7 +37,8 @@ std::uint16_t Crc16(const std::uint8_t* data, int length) {
 void SleepMs(int ms, const volatile std::sig_atomic_t* stop) {
   const long long until = NowMs() + ms;
   while (NowMs() < until && !*stop) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(20, until - NowMs())));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::min<long long>(20, until - NowMs())));
   }
 }
 
@@ -224,8 +225,9 @@ void SlaveServer::Handle(const std::uint8_t* req, int length) {
     SleepMs(f.delay_ms, stop_);
   }
   const int crc = IsTcp() ? 0 : 2;
-  const int reply_length =
-      function == MODBUS_FC_READ_HOLDING_REGISTERS ? offset + 2 + 2 * count + crc : offset + 5 + crc;
+  const int reply_length = function == MODBUS_FC_READ_HOLDING_REGISTERS
+                               ? offset + 2 + 2 * count + crc
+                               : offset + 5 + crc;
   Pace(length, reply_length);
   if (faulty && f.exception_at >= 0 && address <= f.exception_at &&
       f.exception_at < address + count) {
@@ -233,8 +235,8 @@ void SlaveServer::Handle(const std::uint8_t* req, int length) {
     modbus_reply_exception(ctx_, req, static_cast<unsigned int>(f.exception_code));
     return;
   }
-  const bool write = function == MODBUS_FC_WRITE_SINGLE_REGISTER ||
-                     function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
+  const bool write =
+      function == MODBUS_FC_WRITE_SINGLE_REGISTER || function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
   const bool good_write =
       write && address >= 0 && address + count <= kSimRegisterCount && count >= 1 &&
       count <= MODBUS_MAX_WRITE_REGISTERS &&
@@ -288,11 +290,10 @@ void SlaveServer::SendWriteEcho(const std::uint8_t* req, int function, int addre
     }
     echoed = count + off_by;
   }
-  const std::uint8_t pdu[] = {static_cast<std::uint8_t>(function),
-                              static_cast<std::uint8_t>(address >> 8),
-                              static_cast<std::uint8_t>(address & 0xFF),
-                              static_cast<std::uint8_t>(echoed >> 8),
-                              static_cast<std::uint8_t>(echoed & 0xFF)};
+  const std::uint8_t pdu[] = {
+      static_cast<std::uint8_t>(function), static_cast<std::uint8_t>(address >> 8),
+      static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(echoed >> 8),
+      static_cast<std::uint8_t>(echoed & 0xFF)};
   if (off_by != 0) {
     std::cerr << "sim: request " << requests_ << ": echo " << echoed << " sent" << std::endl;
   }

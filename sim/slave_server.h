@@ -52,6 +52,6 @@ class SlaveServer {
   bool client_ = false;  ///< TCP: a connection is being served
   long requests_ = 0;
   bool vanished_ = false;
-  long long silent_until_ms_ = 0;  ///< RTU: drop requests until then
+  long long silent_until_ms_ = 0;                     ///< RTU: drop requests until then
   const volatile std::sig_atomic_t* stop_ = nullptr;  ///< set while serving
 };

@@ -76,7 +76,7 @@ TEST_F(CacheFile, LeftoversOfEndedWritersGoTheRestStays) {
     bool removed;
   } files[] = {
       {"record.bin.tmp." + ended, true},
-      {"record.bin.tmp." + std::to_string(getpid()), true},  // an earlier process with our pid
+      {"record.bin.tmp." + std::to_string(getpid()), true},    // an earlier process with our pid
       {"record.bin.tmp." + std::to_string(getppid()), false},  // a live writer
       {"record.bin", false},
       {"record.bin.tmp.", false},

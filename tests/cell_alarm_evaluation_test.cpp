@@ -60,10 +60,10 @@ TEST_F(CellAlarms, LastSignalAloneIsReportedOnceWithItsBitAndNumberOne) {
 TEST_F(CellAlarms, CellsComeInOrderAndOnlyConfiguredSignalsUseNumbers) {
   map()["V-BUS-1 2#电池-掉线故障"] = "second";
   map()["V-BUS-1 1#电池-内阻低告警"] = "first";
-  map()["V-BUS-1 1#电池-掉线故障"] = "";             // empty id: as if absent
-  map()["V-BUS-1 01#电池-掉线故障"] = "zero";        // leading zero: no signal
-  map()["V-BUS-1 3#电池-掉线故障 "] = "space";       // trailing blank: no signal
-  map()["V-BUS-1 3#电池"] = "prefix";                // a prefix of signal names
+  map()["V-BUS-1 1#电池-掉线故障"] = "";        // empty id: as if absent
+  map()["V-BUS-1 01#电池-掉线故障"] = "zero";   // leading zero: no signal
+  map()["V-BUS-1 3#电池-掉线故障 "] = "space";  // trailing blank: no signal
+  map()["V-BUS-1 3#电池"] = "prefix";           // a prefix of signal names
   map()["!"] = "before all";
   map()["\xff"] = "after all";
   const auto calls = Run();

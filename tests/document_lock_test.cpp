@@ -49,8 +49,8 @@ class DocumentReentry : public testing::TestWithParam<ReentryCase> {
     return device.DeviceIoControl(code, nullptr, 0, out, sizeof out, out_len);
   }
   bool LoadRecord() {
-    return device.LoadFromCache(reinterpret_cast<const unsigned char*>(&record_),
-                                sizeof record_) == 1;
+    return device.LoadFromCache(reinterpret_cast<const unsigned char*>(&record_), sizeof record_) ==
+           1;
   }
   bool Called(const std::string& op) const {
     const auto ops = rig.host.Ops();

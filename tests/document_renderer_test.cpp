@@ -31,11 +31,13 @@ const char* const kValueSuffixes[] = {"内阻", "温度", "电压", "SOH", "故�
 const char* const kAlarmSuffixes[] = {"掉线故障",   "温度高故障", "温度低故障", "电压高故障",
                                       "电压低故障", "温度高告警", "温度低告警", "电压高告警",
                                       "电压低告警", "内阻高告警", "内阻低告警"};
+// clang-format off
 const char* const kGroupRealKeys[] = {
     "环境温度",         "1组设备-母线电流",     "1组设备-SOC",          "1组设备-剩余时间",
     "1组设备-故障数",   "1组设备-告警数",       "1组设备-标称容量",     "1组设备-核容容量",
     "1组设备-剩余容量", "1组设备-霍尔传感器",   "1组设备-电流模式",     "1组设备-总电池节数",
     "1组设备-在线电池节数", "1组设备-离线电池节数"};
+// clang-format on
 const char kBusVoltage[] = "1组设备-母线电压";
 const char kUpdateTime[] = "更新时间";
 const char kAlertArray[] = "AlertArray";
@@ -140,6 +142,7 @@ TEST_F(JsonDocument, RealsCarryTheSinglePrecisionQuotient) {
     std::string key;
     double want;
   };
+  // clang-format off
   const Case cases[] = {
       {[](zarvox_Data_t& r) { r.cell_regs[0].cell_voltage = 3300; }, ValueKey(1, 2), 3.2999999523162841796875},
       {[](zarvox_Data_t& r) { r.cell_regs[0].cell_temperature = 2512; }, ValueKey(1, 1), 25.1200008392333984375},
@@ -150,6 +153,7 @@ TEST_F(JsonDocument, RealsCarryTheSinglePrecisionQuotient) {
       {[](zarvox_Data_t& r) { r.group_regs[60] = 98; }, "环境温度", 98.0},
       {[](zarvox_Data_t& r) { r.group_regs[91] = 65535; }, "1组设备-离线电池节数", 65535.0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Rendering d;
     c.set(d.record);
@@ -165,8 +169,9 @@ TEST_F(JsonDocument, BusVoltageIsTheSignedPairOverTenTruncated) {
     std::uint16_t high, low;
     int want;
   };
-  const Case cases[] = {{0x0000, 0x0835, 210},  {0x0001, 0x0000, 6553},        {0xFFFF, 0xFFF6, -1},
-                        {0xFFFF, 0xFFFF, 0},    {0x8000, 0x0000, -214748364},  {0x7FFF, 0xFFFF, 214748364},
+  const Case cases[] = {{0x0000, 0x0835, 210},        {0x0001, 0x0000, 6553},
+                        {0xFFFF, 0xFFF6, -1},         {0xFFFF, 0xFFFF, 0},
+                        {0x8000, 0x0000, -214748364}, {0x7FFF, 0xFFFF, 214748364},
                         {0xFFFF, 0xFFEC, -2}};
   for (const Case& c : cases) {
     record().group_regs[69] = c.high;
@@ -196,7 +201,8 @@ TEST_F(JsonDocument, StatusWordGivesChargeStateAndElevenAlarms) {
     EXPECT_EQ(doc()[ValueKey(n, 5)], Json::Value(c.charge)) << c.status;
     for (int k = 1; k <= 11; ++k) {
       const bool on = (c.alarm_bits >> k) & 1;
-      EXPECT_EQ(doc()[AlarmKey(n, k)], Json::Value(on ? "告警" : "正常")) << c.status << " kind " << k;
+      EXPECT_EQ(doc()[AlarmKey(n, k)], Json::Value(on ? "告警" : "正常"))
+          << c.status << " kind " << k;
       EXPECT_EQ(alerts()[AlarmKey(n, k)], Json::Value(on)) << c.status << " kind " << k;
     }
   }
@@ -229,8 +235,11 @@ TEST_F(JsonDocument, OneRegisterChangesExactlyItsMembers) {
     Keys root, alert;
   };
   auto status_bit = [](int n, int bit) {
-    return [=](zarvox_Data_t& r) { r.cell_regs[n - 1].cell_status ^= static_cast<std::uint16_t>(1u << bit); };
+    return [=](zarvox_Data_t& r) {
+      r.cell_regs[n - 1].cell_status ^= static_cast<std::uint16_t>(1u << bit);
+    };
   };
+  // clang-format off
   const Case cases[] = {
       {"ambient", [](zarvox_Data_t& r) { r.group_regs[60] ^= 1; }, {"环境温度"}, {}},
       {"bus high", [](zarvox_Data_t& r) { r.group_regs[69] ^= 0x10; }, {kBusVoltage}, {}},
@@ -246,6 +255,7 @@ TEST_F(JsonDocument, OneRegisterChangesExactlyItsMembers) {
       {"unused bit 14", status_bit(3, 14), {ValueKey(3, 4)}, {}},
       {"time stamp", [](zarvox_Data_t& r) { r.time_stamp[6] ^= 1; }, {kUpdateTime}, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Rendering d;
     FillRandom(d.record, 7);
@@ -289,6 +299,7 @@ TEST_F(JsonDocument, DocumentChangedByAnotherHolderIsPutRight) {
   };
   const std::string voltage3 = ValueKey(3, 2);
   const std::string offline9 = AlarmKey(9, 1);
+  // clang-format off
   const Case cases[] = {
       {"root member removed", [&](Json::Value& d) { d.removeMember(voltage3); }, {}, {}},
       {"root member added", [](Json::Value& d) { d["外来"] = 1; }, {"外来"}, {}},
@@ -321,6 +332,7 @@ TEST_F(JsonDocument, DocumentChangedByAnotherHolderIsPutRight) {
        },
        {}, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Rendering d;
     FillRandom(d.record, 21);
@@ -331,7 +343,8 @@ TEST_F(JsonDocument, DocumentChangedByAnotherHolderIsPutRight) {
       FillRandom(d.record, seed);
       Render(d);
       Json::Value rendered = d.document;
-      for (const auto& key : c.extra_root) EXPECT_TRUE(rendered.removeMember(key.c_str(), nullptr)) << c.what;
+      for (const auto& key : c.extra_root)
+        EXPECT_TRUE(rendered.removeMember(key.c_str(), nullptr)) << c.what;
       for (const auto& key : c.extra_alert)
         EXPECT_TRUE(rendered[kAlertArray].removeMember(key.c_str(), nullptr)) << c.what;
       EXPECT_EQ(rendered, FreshDocument(d.record)) << c.what << ", seed " << seed;
@@ -368,7 +381,8 @@ TEST_F(JsonDocument, CellKeysPointIntoTheKeyTables) {
           copied.push_back(AlarmKey(n, k));
       }
     }
-    EXPECT_TRUE(copied.empty()) << "pass " << pass << ": " << copied.size() << " copied, first " << copied.front();
+    EXPECT_TRUE(copied.empty()) << "pass " << pass << ": " << copied.size() << " copied, first "
+                                << copied.front();
     rendering_.document = Json::Value(Json::objectValue);  // a holder empties it
     Render();
   }

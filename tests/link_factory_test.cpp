@@ -37,36 +37,36 @@ TEST_P(BadLinkSettings, AreRefusedNamingTheSetting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadLinkSettings,
-    testing::Values(
-        BadCase{R"({"link": "rtu"})", "link: must be an object"},
-        BadCase{R"({"link": {}})", "link.type: missing"},
-        BadCase{R"({"link": {"type": "udp"}})", "link.type: must be \"rtu\" or \"tcp\""},
-        BadCase{R"({"link": {"type": "rtu"}})", "link.device: missing"},
-        BadCase{R"({"link": {"type": "rtu", "device": ""}})",
-                "link.device: must be a non-empty text"},
-        BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "baud": 9601}})",
-                "link.baud: not a serial speed (9601)"},
-        BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "baud": "9600"}})",
-                "link.baud: must be a whole number from 1 to 2147483647"},
-        BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "parity": "X"}})",
-                "link.parity: must be \"N\", \"E\" or \"O\""},
-        BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "data_bits": 9}})",
-                "link.data_bits: must be a whole number from 5 to 8"},
-        BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "stop_bits": 3}})",
-                "link.stop_bits: must be a whole number from 1 to 2"},
-        BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "slave": 0}})",
-                "link.slave: must be a whole number from 1 to 247"},
-        BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "timeout_ms": 0}})",
-                "link.timeout_ms: must be a whole number from 1 to 60000"},
-        BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "baudrate": 9600}})",
-                "link.baudrate: unknown setting"},
-        BadCase{R"({"link": {"type": "tcp"}})", "link.host: missing"},
-        BadCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "port": 70000}})",
-                "link.port: must be a whole number from 1 to 65535"},
-        BadCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "unit": 250}})",
-                "link.unit: must be 0 to 247 or 255"},
-        BadCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "timeout_ms": 1.5}})",
-                "link.timeout_ms: must be a whole number from 1 to 60000"}));
+    testing::Values(BadCase{R"({"link": "rtu"})", "link: must be an object"},
+                    BadCase{R"({"link": {}})", "link.type: missing"},
+                    BadCase{R"({"link": {"type": "udp"}})",
+                            "link.type: must be \"rtu\" or \"tcp\""},
+                    BadCase{R"({"link": {"type": "rtu"}})", "link.device: missing"},
+                    BadCase{R"({"link": {"type": "rtu", "device": ""}})",
+                            "link.device: must be a non-empty text"},
+                    BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "baud": 9601}})",
+                            "link.baud: not a serial speed (9601)"},
+                    BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "baud": "9600"}})",
+                            "link.baud: must be a whole number from 1 to 2147483647"},
+                    BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "parity": "X"}})",
+                            "link.parity: must be \"N\", \"E\" or \"O\""},
+                    BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "data_bits": 9}})",
+                            "link.data_bits: must be a whole number from 5 to 8"},
+                    BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "stop_bits": 3}})",
+                            "link.stop_bits: must be a whole number from 1 to 2"},
+                    BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "slave": 0}})",
+                            "link.slave: must be a whole number from 1 to 247"},
+                    BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "timeout_ms": 0}})",
+                            "link.timeout_ms: must be a whole number from 1 to 60000"},
+                    BadCase{R"({"link": {"type": "rtu", "device": "/dev/x", "baudrate": 9600}})",
+                            "link.baudrate: unknown setting"},
+                    BadCase{R"({"link": {"type": "tcp"}})", "link.host: missing"},
+                    BadCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "port": 70000}})",
+                            "link.port: must be a whole number from 1 to 65535"},
+                    BadCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "unit": 250}})",
+                            "link.unit: must be 0 to 247 or 255"},
+                    BadCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "timeout_ms": 1.5}})",
+                            "link.timeout_ms: must be a whole number from 1 to 60000"}));
 
 struct GoodCase {
   const char* settings;
@@ -88,16 +88,16 @@ TEST_P(GoodLinkSettings, MakeTheLinkTheyDescribe) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GoodLinkSettings,
-    testing::Values(
-        GoodCase{R"({"link": {"type": "rtu", "device": "/dev/ttyUSB0", "baud": 19200,
+    testing::Values(GoodCase{R"({"link": {"type": "rtu", "device": "/dev/ttyUSB0", "baud": 19200,
                   "parity": "E", "data_bits": 8, "stop_bits": 1, "slave": 7, "timeout_ms": 500}})",
-                 "rtu /dev/ttyUSB0 19200 8E1 slave 7"},
-        GoodCase{R"({"link": {"type": "tcp", "host": "127.0.0.1"}})", "tcp 127.0.0.1:502 unit 1"},
-        // A gateway's own unit, and the "no unit" id many TCP slaves expect.
-        GoodCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "unit": 0}})",
-                 "tcp 127.0.0.1:502 unit 0"},
-        GoodCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "unit": 255}})",
-                 "tcp 127.0.0.1:502 unit 255"}));
+                             "rtu /dev/ttyUSB0 19200 8E1 slave 7"},
+                    GoodCase{R"({"link": {"type": "tcp", "host": "127.0.0.1"}})",
+                             "tcp 127.0.0.1:502 unit 1"},
+                    // A gateway's own unit, and the "no unit" id many TCP slaves expect.
+                    GoodCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "unit": 0}})",
+                             "tcp 127.0.0.1:502 unit 0"},
+                    GoodCase{R"({"link": {"type": "tcp", "host": "127.0.0.1", "unit": 255}})",
+                             "tcp 127.0.0.1:502 unit 255"}));
 
 TEST(LinkSettings, NoLinkMemberMakesNoLinkAndNoError) {
   std::unique_ptr<ModbusLink> link;

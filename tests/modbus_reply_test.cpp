@@ -36,8 +36,8 @@ ModbusRequest Request(Kind kind) {
 struct ReplyCase {
   const char* name;
   ModbusFraming framing;
-  Kind kind;      ///< read 1 register from 0; write 99 to 10; write 2 registers from 10
-  Bytes frame;    ///< TCP: transaction id 0x0102, unit 1 expected; RTU: slave 1
+  Kind kind;           ///< read 1 register from 0; write 99 to 10; write 2 registers from 10
+  Bytes frame;         ///< TCP: transaction id 0x0102, unit 1 expected; RTU: slave 1
   const char* reason;  ///< "" for a good reply
   bool exception;
   std::vector<std::uint16_t> words;  ///< of a good reply
@@ -54,8 +54,8 @@ TEST_P(ReplyFrames, GiveTheirWordsOnlyWhenEveryFieldAnswersTheRequest) {
   expect.unit = 1;
   expect.transaction = 0x0102;
   std::uint16_t words[4] = {0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE};
-  const ReplyVerdict v = DecodeReply(Request(c.kind), expect, c.frame.data(),
-                                     static_cast<int>(c.frame.size()), words);
+  const ReplyVerdict v =
+      DecodeReply(Request(c.kind), expect, c.frame.data(), static_cast<int>(c.frame.size()), words);
   EXPECT_EQ(v.reason, c.reason);
   EXPECT_EQ(v.ok, *c.reason == '\0');
   EXPECT_EQ(v.exception, c.exception);
@@ -72,6 +72,7 @@ const Kind kRead = Kind::kReadHoldingRegisters;
 const Kind kWrite = Kind::kWriteSingleRegister;
 const Kind kWriteMany = Kind::kWriteMultipleRegisters;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplyFrames,
     testing::Values(
@@ -140,5 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"rtu_write_other_register", kRtu, kWrite, {1, 6, 0, 11, 0, 77, kCrc, kCrc},
                   "Invalid data (register 11, not 10)", false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace

@@ -51,6 +51,7 @@ std::string JsonStreamText(const Json::Value& value) {
 // around 2^24, and values the documents and thresholds hold.
 std::vector<float> FloatTable() {
   using limits = std::numeric_limits<float>;
+  // clang-format off
   return {
       0.0f, -0.0f, limits::quiet_NaN(), -limits::quiet_NaN(), limits::infinity(),
       -limits::infinity(), limits::denorm_min(), -limits::denorm_min(),
@@ -64,6 +65,7 @@ std::vector<float> FloatTable() {
       // Whole numbers either side of 2^24, where a float stops holding every integer.
       16777215.0f, 16777218.0f, 16777220.0f, -16777215.0f, -16777216.0f, 33554430.0f,
   };
+  // clang-format on
 }
 
 // Float bit patterns spread over the whole 32-bit space: every exponent,
@@ -91,6 +93,7 @@ TEST(NumberText, FloatsAsTheStreamAndLexicalCastWriteThem) {
 
 std::vector<Json::Value> NumberMembers() {
   using limits = std::numeric_limits<double>;
+  // clang-format off
   std::vector<Json::Value> values = {
       Json::Value(0), Json::Value(-1), Json::Value(210), Json::Value(-214748364),
       Json::Value(std::numeric_limits<int>::min()), Json::Value(std::numeric_limits<int>::max()),
@@ -105,6 +108,7 @@ std::vector<Json::Value> NumberMembers() {
       Json::Value(1e-7), Json::Value(1e300), Json::Value(-1e-300), Json::Value(98.0),
       Json::Value(0.1), Json::Value(3.3),
   };
+  // clang-format on
   for (const float value : FloatTable()) values.emplace_back(static_cast<double>(value));
   // Every real the document can hold: each register value over each divisor.
   for (const float divisor : {1.0f, 10.0f, 100.0f, 1000.0f})
@@ -140,12 +144,14 @@ TEST(NumberText, OtherMembersGoThroughJsoncppsWriter) {
   Json::Value array(Json::arrayValue);
   array.append("x");
   array.append(Json::Value());
+  // clang-format off
   const std::vector<Json::Value> members = {
       Json::Value(), Json::Value(true), Json::Value(false), Json::Value("告警"),
       Json::Value(Json::StaticString("正常")), Json::Value(""), Json::Value("a\"b\\c\n\t\x01"),
       Json::Value("2024-5-7 9:3:5"), Json::Value("2024-5-7 9:3:59"), Json::Value("告"),
       Json::Value(std::string("告警\0x", 8)), object, array, Json::Value(Json::objectValue),
   };
+  // clang-format on
   MemberTextWriter writer;
   for (int pass = 0; pass < 2; ++pass) {
     for (const Json::Value& member : members) {

@@ -144,17 +144,16 @@ TEST_P(EchoCheck, SetsTheOutcomeAndResets) {
   EXPECT_EQ(rig.host.Ops(), std::vector<std::string>{"Reset"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writes, EchoCheck,
-    testing::Values(EchoCase{"single_match", 206, 1234, 1234, 0, 1},
-                    EchoCase{"single_mismatch", 206, 1234, 1235, 0, 3},
-                    EchoCase{"single_max_value", 206, 65535, 65535, 0, 1},
-                    EchoCase{"single_expect_minus_one", 206, -1, 65535, 0, 3},
-                    EchoCase{"multi_match", 210, 3, 16, 3, 1},
-                    EchoCase{"multi_wrong_function", 210, 3, 6, 3, 3},
-                    EchoCase{"multi_wrong_count", 210, 3, 16, 4, 3},
-                    EchoCase{"multi_expect_minus_one", 210, -1, 16, 65535, 3}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Writes, EchoCheck,
+                         testing::Values(EchoCase{"single_match", 206, 1234, 1234, 0, 1},
+                                         EchoCase{"single_mismatch", 206, 1234, 1235, 0, 3},
+                                         EchoCase{"single_max_value", 206, 65535, 65535, 0, 1},
+                                         EchoCase{"single_expect_minus_one", 206, -1, 65535, 0, 3},
+                                         EchoCase{"multi_match", 210, 3, 16, 3, 1},
+                                         EchoCase{"multi_wrong_function", 210, 3, 6, 3, 3},
+                                         EchoCase{"multi_wrong_count", 210, 3, 16, 4, 3},
+                                         EchoCase{"multi_expect_minus_one", 210, -1, 16, 65535, 3}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(IgnoredStates, RepliesChangeNothing) {
   for (int state : {0, 10, 23, 205, 207, 209, 211, 310, 320, -4}) {

@@ -18,9 +18,9 @@ namespace {
 using boost::posix_time::ptime;
 
 ptime PinnedLocal() {
-  return ptime(boost::gregorian::date(2024, 5, 7),
-               boost::posix_time::hours(9) + boost::posix_time::minutes(3) +
-                   boost::posix_time::seconds(5));
+  return ptime(
+      boost::gregorian::date(2024, 5, 7),
+      boost::posix_time::hours(9) + boost::posix_time::minutes(3) + boost::posix_time::seconds(5));
 }
 const unsigned char kPinnedStamp[7] = {0xE8, 0x07, 5, 7, 9, 3, 5};  // 2024 little-endian
 
@@ -105,27 +105,31 @@ TEST_P(RoundOrder, StepsRunInOrderAndOnlyTheRulesHoldTheDocumentLock) {
 INSTANTIATE_TEST_SUITE_P(
     Schemes, RoundOrder,
     testing::Values(
-        SchemeRound{1, ConfigureScheme1,
+        SchemeRound{1,
+                    ConfigureScheme1,
                     {"SendSP", "Reset", "RunCheckThreshold", "CheckThresholdBool", "GenJsonData",
                      "CheckThreshold [locked]", "CheckAOReport [locked]", "rvSize is 2",
                      "DoBatchCheckThreshold", "SaveDeviceHistory"}},
-        SchemeRound{3, ConfigureScheme3,
-                    {"SendSP", "Reset", "RunCheckThreshold", "GenJsonData",
-                     "dataName:1组设备-母线电压 alarmId:A1 alarmComp:upper level:2 realvalue:210 vs 100",
-                     "CheckThresholdBool [locked]", "rvSize is 2", "DoBatchCheckThreshold",
-                     "SaveDeviceHistory"}},
-        SchemeRound{5, ConfigureScheme5,
-                    {"SendSP", "Reset", "RunCheckThreshold", "GenJsonData",
-                     "CheckThresholdBool [locked]", "rvSize is 2", "DoBatchCheckThreshold",
-                     "SaveDeviceHistory"}},
+        SchemeRound{
+            3,
+            ConfigureScheme3,
+            {"SendSP", "Reset", "RunCheckThreshold", "GenJsonData",
+             "dataName:1组设备-母线电压 alarmId:A1 alarmComp:upper level:2 realvalue:210 vs 100",
+             "CheckThresholdBool [locked]", "rvSize is 2", "DoBatchCheckThreshold",
+             "SaveDeviceHistory"}},
+        SchemeRound{
+            5,
+            ConfigureScheme5,
+            {"SendSP", "Reset", "RunCheckThreshold", "GenJsonData", "CheckThresholdBool [locked]",
+             "rvSize is 2", "DoBatchCheckThreshold", "SaveDeviceHistory"}},
         // Scheme 2 has no rules: no document, no lock, not even with the others' maps set.
         SchemeRound{2,
                     [](RoundProbe& d) {
                       ConfigureScheme1(d);
                       ConfigureScheme5(d);
                     },
-                    {"SendSP", "Reset", "RunCheckThreshold", "rvSize is 2",
-                     "DoBatchCheckThreshold", "SaveDeviceHistory"}}),
+                    {"SendSP", "Reset", "RunCheckThreshold", "rvSize is 2", "DoBatchCheckThreshold",
+                     "SaveDeviceHistory"}}),
     [](const testing::TestParamInfo<SchemeRound>& info) {
       return "Scheme" + std::to_string(info.param.b_mode);
     });
@@ -219,13 +223,12 @@ TEST_P(LoadFromCache, TakesExactlyOneRecordAndCompletesARoundWithIt) {
   device.data_record_.cell_regs[0].cell_status = 0x5555;
   const std::vector<unsigned char> before = RecordBytes(device.data_record_);
   std::vector<unsigned char> cached(static_cast<std::size_t>(GetParam().length));
-  for (std::size_t i = 0; i < cached.size(); ++i) cached[i] = static_cast<unsigned char>(i * 13 + 1);
+  for (std::size_t i = 0; i < cached.size(); ++i)
+    cached[i] = static_cast<unsigned char>(i * 13 + 1);
 
-  const int result =
-      GetParam().as_text
-          ? static_cast<VDeviceInterface&>(device).LoadFromCache(
-                std::string(cached.begin(), cached.end()))
-          : device.LoadFromCache(cached.data(), GetParam().length);
+  const int result = GetParam().as_text ? static_cast<VDeviceInterface&>(device).LoadFromCache(
+                                              std::string(cached.begin(), cached.end()))
+                                        : device.LoadFromCache(cached.data(), GetParam().length);
   EXPECT_EQ(result, GetParam().result);
 
   if (result == 0) {

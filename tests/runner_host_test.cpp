@@ -80,13 +80,12 @@ TEST(RunnerHost, ValueReportsAndRecordsOnlyForEveryReport) {
     request.count = 1;
     host.OnModbusError(request, "read 1 registers from 10: Connection timed out");
     const std::string failure = "modbus error: read 1 registers from 10: Connection timed out\n";
-    EXPECT_EQ(log.str(), detail == LogDetail::kChanges
-                             ? failure
-                             : "record sent: data id 5156, 4 bytes\n"
-                               "threshold: id 7, volts = 1.5, flag 1\n"
-                               "report: id 8 = 2.5\n"
-                               "rules: 2 to check\n" +
-                                   failure);
+    EXPECT_EQ(log.str(), detail == LogDetail::kChanges ? failure
+                                                       : "record sent: data id 5156, 4 bytes\n"
+                                                         "threshold: id 7, volts = 1.5, flag 1\n"
+                                                         "report: id 8 = 2.5\n"
+                                                         "rules: 2 to check\n" +
+                                                             failure);
   }
 }
 

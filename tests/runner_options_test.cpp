@@ -14,8 +14,7 @@ namespace {
 // Its args follow --plugin lib.so --settings s.json.
 using RunnerOptionsCase = CommandLineCase<RunnerOptions>;
 
-bool Parse(std::vector<std::string> args, RunnerOptions& options, bool& help,
-           std::string& error) {
+bool Parse(std::vector<std::string> args, RunnerOptions& options, bool& help, std::string& error) {
   std::vector<char*> argv;
   args.insert(args.begin(), "zarvox-runner");
   for (std::string& a : args) argv.push_back(a.data());
@@ -65,6 +64,7 @@ RegisterWrite Write(bool multiple, int start, std::vector<std::uint16_t> values)
 
 void Defaults(RunnerOptions&) {}
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Argv, RunnerCommandLine,
     testing::Values(
@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "--rounds: unknown option or missing value"},
         RunnerOptionsCase{"unknown_option", {"--round", "1"}, Defaults, "--round: unknown option"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(RunnerCommandLine, NeedsThePluginAndTheSettings) {
   for (const std::vector<std::string>& args :

@@ -49,9 +49,8 @@ Lines SplitLines(const std::string& text) {
 /// The eight candidate paths, in search order.
 Lines Candidates(const std::string& id, const std::string& dir) {
   const std::string d = "./ini/" + dir + "/";
-  return {"./ini/" + id + ".yaml",    "./ini/" + id + ".ini",     "./ini/zarvox.yaml",
-          "./ini/zarvox.ini",         d + id + ".yaml",           d + id + ".ini",
-          d + "zarvox.yaml",          d + "zarvox.ini"};
+  return {"./ini/" + id + ".yaml", "./ini/" + id + ".ini", "./ini/zarvox.yaml", "./ini/zarvox.ini",
+          d + id + ".yaml",        d + id + ".ini",        d + "zarvox.yaml",   d + "zarvox.ini"};
 }
 
 /// Lines 2 to 4 of a search that stops at candidate `chosen` (-1: none exists).
@@ -59,9 +58,11 @@ Lines SearchLines(const std::string& id, const std::string& dir, int chosen) {
   const Lines candidates = Candidates(id, dir);
   Lines lines;
   const int tested = chosen < 0 ? 8 : chosen + 1;
-  for (int i = 0; i < tested; ++i) lines.push_back("test ini/yaml:" + candidates[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < tested; ++i)
+    lines.push_back("test ini/yaml:" + candidates[static_cast<std::size_t>(i)]);
   if (chosen < 0) lines.push_back("data_id:" + id + " model:zarvox b ini not found");
-  lines.push_back("parse ini/yaml filename:" + (chosen < 0 ? "" : candidates[static_cast<std::size_t>(chosen)]));
+  lines.push_back("parse ini/yaml filename:" +
+                  (chosen < 0 ? "" : candidates[static_cast<std::size_t>(chosen)]));
   return lines;
 }
 
@@ -79,7 +80,8 @@ struct Outcome {
   /// The lines after line 4, the end of the search.
   Lines AfterSearch() const {
     for (std::size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].rfind("parse ini/yaml filename:", 0) == 0) return Lines(lines.begin() + i + 1, lines.end());
+      if (lines[i].rfind("parse ini/yaml filename:", 0) == 0)
+        return Lines(lines.begin() + i + 1, lines.end());
     return {};
   }
 };
@@ -146,6 +148,7 @@ struct SearchCase {
 };
 
 TEST_F(SettingsLoading, SearchTestsCandidatesInOrderUntilOneExists) {
+  // clang-format off
   const SearchCase cases[] = {
       {"yaml before ini", 1, {"ini/77.yaml", "ini/77.ini"}, 0, "norval"},
       {"data id before model", 1, {"ini/zarvox.yaml", "ini/77.ini"}, 1, "norval"},
@@ -157,13 +160,15 @@ TEST_F(SettingsLoading, SearchTestsCandidatesInOrderUntilOneExists) {
       {"scheme 0: norval", 0, {"ini/quessar/zarvox.yaml", "ini/norval/zarvox.yaml"}, 6, "norval"},
       {"no file", 1, {"ini/other.yaml", "ini/norval/78.yaml"}, -1, "norval"},
   };
+  // clang-format on
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all("ini");
     device.ai_map_.clear();
     for (const char* file : c.files) {
       const bool yaml = std::string(file).find(".yaml") != std::string::npos;
-      Put(file, yaml ? "AI: {k: \"123456789,n\"}\nALARM: {x: 1}\n" : "[AI]\nk=123456789,n\n[ALARM]\nx=1\n");
+      Put(file, yaml ? "AI: {k: \"123456789,n\"}\nALARM: {x: 1}\n"
+                     : "[AI]\nk=123456789,n\n[ALARM]\nx=1\n");
     }
     const Outcome out = Init(Settings(c.b_mode));
     Lines expected = {"InitSetting 77 b_mode_:" + std::to_string(c.b_mode)};
@@ -191,9 +196,11 @@ TEST_F(SettingsLoading, DataIdWithTheTopBitSetIsWrittenUnsigned) {
     device.data_id_ = id;
     fs::remove_all("ini");
     if (id == 4294967295u) Put("ini/tarvik/" + text + ".ini", "[ALARM]\nx=1\n");
-    const Outcome out = Init(Settings(3, ",\"thresholdSetting\":{\"A\":{\"ID\":1,\"SignalNumber\":2}}"));
+    const Outcome out =
+        Init(Settings(3, ",\"thresholdSetting\":{\"A\":{\"ID\":1,\"SignalNumber\":2}}"));
     const int chosen = id == 4294967295u ? 5 : -1;
-    Lines expected = Concat({"InitSetting " + text + " b_mode_:3"}, SearchLines(text, "tarvik", chosen));
+    Lines expected =
+        Concat({"InitSetting " + text + " b_mode_:3"}, SearchLines(text, "tarvik", chosen));
     if (chosen >= 0) expected.push_back("AI " + text);
     expected = Concat(expected, {"here 1", "here 2", "here A", text + " NMAlarmID is missing",
                                  "tarvik:A:;1;2; level:0 value:0"});
@@ -242,7 +249,8 @@ TEST_F(SettingsLoading, SchemeIsTheAtoiOfBModeTextInsideAnObjectAppSetting) {
     }
     const char* dir = c.b_mode == 3 ? "tarvik" : c.b_mode == 2 ? "quessar" : "norval";
     EXPECT_EQ(out.AfterSearch().size(), c.b_mode == 3 ? 1u : 0u);
-    EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), "test ini/yaml:./ini/" + std::string(dir) + "/77.yaml"),
+    EXPECT_NE(std::find(out.lines.begin(), out.lines.end(),
+                        "test ini/yaml:./ini/" + std::string(dir) + "/77.yaml"),
               out.lines.end());
   }
 }
@@ -313,6 +321,7 @@ const Lines kYamlLoad = {"before load", "after load", "before parse alarm"};
 
 std::vector<FileCase> FileCases() {
   const Lines yaml_empty = Concat(kYamlLoad, {"after parse alarm", "AI 77"});
+  // clang-format off
   return {
       {"yaml, scheme 1", 1, "ini/77.yaml", kYamlScheme1, false,
        {{"温度", {"0170010011", "环境 温度"}}, {"plain", {"123456789", "123456789"}}, {"trailing", {"123456789", ""}}},
@@ -364,6 +373,7 @@ std::vector<FileCase> FileCases() {
       {"directory named as yaml", 1, "ini/77.yaml", nullptr, true, {}, {}, {"before load"}},
       {"directory named as ini", 2, "ini/77.ini", nullptr, true, {}, {}, {}},
   };
+  // clang-format on
 }
 
 TEST_F(SettingsLoading, SignalMapFormsAndTheirFailures) {
@@ -423,12 +433,17 @@ TEST_F(SettingsLoading, Scheme3ItemsFillSignalNamesAndAlarmTexts) {
                           "tarvik:A6:;;true; level:0 value:1e-07"};
   EXPECT_EQ(out.AfterSearch(), expected);
   EXPECT_EQ(device.signal_name_map_, (TextMap{{"A2", "环境温度"}, {"A5", "x"}, {"A6", ""}}));
-  EXPECT_EQ(device.alarm_text_map_,
-            (TextMap{{"A1", ";;;"}, {"A2", "n2;7;s2;"}, {"A4", "n4;;;"}, {"A5", "n5;i5;s5;"}, {"A6", ";;true;"}}));
+  EXPECT_EQ(device.alarm_text_map_, (TextMap{{"A1", ";;;"},
+                                             {"A2", "n2;7;s2;"},
+                                             {"A4", "n4;;;"},
+                                             {"A5", "n5;i5;s5;"},
+                                             {"A6", ";;true;"}}));
   // The inserting lookups leave every object item's name in the host's maps.
-  EXPECT_EQ(device.threshold_level_map_, (std::map<std::string, int>{{"A1", 0}, {"A2", 2}, {"A4", 0}, {"A5", -3}, {"A6", 0}}));
+  EXPECT_EQ(device.threshold_level_map_,
+            (std::map<std::string, int>{{"A1", 0}, {"A2", 2}, {"A4", 0}, {"A5", -3}, {"A6", 0}}));
   EXPECT_EQ(device.threshold_value_map_,
-            (std::map<std::string, float>{{"A1", 0.0f}, {"A2", 1.5f}, {"A4", 0.0f}, {"A5", 123456.789f}, {"A6", 1e-7f}}));
+            (std::map<std::string, float>{
+                {"A1", 0.0f}, {"A2", 1.5f}, {"A4", 0.0f}, {"A5", 123456.789f}, {"A6", 1e-7f}}));
 }
 
 struct Scheme3Case {
@@ -439,6 +454,7 @@ struct Scheme3Case {
 };
 
 TEST_F(SettingsLoading, Scheme3ThresholdSettingShapes) {
+  // clang-format off
   const Scheme3Case cases[] = {
       {"", false, {"here 1"}, {}, {}},
       {"null", false, {"here 1"}, {}, {}},
@@ -449,11 +465,13 @@ TEST_F(SettingsLoading, Scheme3ThresholdSettingShapes) {
       {R"({"B1":{"SignalName":"s","NMAlarmID":[1]}})", true, {"here 1", "here 2", "here B1"}, {{"B1", "s"}}, {}},
       {R"({"B1":{"SignalName":{}}})", true, {"here 1", "here 2", "here B1"}, {}, {}},
   };
+  // clang-format on
   for (const Scheme3Case& c : cases) {
     SCOPED_TRACE(c.threshold_setting);
     device.signal_name_map_.clear();
     device.alarm_text_map_.clear();
-    const std::string member = *c.threshold_setting ? std::string(",\"thresholdSetting\":") + c.threshold_setting : "";
+    const std::string member =
+        *c.threshold_setting ? std::string(",\"thresholdSetting\":") + c.threshold_setting : "";
     const Outcome out = Init(Settings(3, member));
     EXPECT_EQ(out.threw, c.throws);
     EXPECT_EQ(out.AfterSearch(), c.after_search);
@@ -476,6 +494,7 @@ SignalThreshold T(const char* id, float value, float recover, int level) {
 }
 
 TEST_F(SettingsLoading, Scheme5ItemsFillTheFourThresholdMaps) {
+  // clang-format off
   const Scheme5Case cases[] = {
       {"every level",
        R"({"t":{"ID":"S1","SignalName":"环境温度",
@@ -522,14 +541,16 @@ TEST_F(SettingsLoading, Scheme5ItemsFillTheFourThresholdMaps) {
        R"([{"ID":"S","SignalName":"v","UpValue":"1","UpReconverValue":"1","UpAlarmLevel":"1"}])", {}, {}, {}, {}},
       {"thresholdSetting null", "null", {}, {}, {}, {}},
   };
+  // clang-format on
   for (const Scheme5Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Entries of an earlier load, one of them active: a reload drops them.
-    for (ThresholdMap* map : {&device.up_threshold_map_, &device.up2_threshold_map_, &device.low_threshold_map_,
-                              &device.low2_threshold_map_}) {
+    for (ThresholdMap* map : {&device.up_threshold_map_, &device.up2_threshold_map_,
+                              &device.low_threshold_map_, &device.low2_threshold_map_}) {
       (*map)["stale"] = SignalThreshold("X", 1.0f, 1.0f, true, 1);
     }
-    const Outcome out = Init(Settings(5, std::string(",\"thresholdSetting\":") + c.threshold_setting));
+    const Outcome out =
+        Init(Settings(5, std::string(",\"thresholdSetting\":") + c.threshold_setting));
     EXPECT_FALSE(out.threw);
     EXPECT_EQ(out.AfterSearch(), Lines{});  // scheme 5 prints nothing of its own
     EXPECT_EQ(device.up_threshold_map_, c.up);
@@ -564,18 +585,22 @@ TEST_F(SettingsLoading, LaterCallsAddToTheMapsAndKeepTheScheme) {
   Put("ini/77.ini", "[AI]\nb=222222222,B\na=333333333,A2\n[ALARM]\ny=Y1\n");
   Outcome out = Init("{}");  // no scheme given: scheme 1 stays
   EXPECT_EQ(device.b_mode_, 1);
-  EXPECT_EQ(out.AfterSearch(),
-            (Lines{"AI 77", "first:a second:333333333 name:A2", "first:b second:222222222 name:B"}));
+  EXPECT_EQ(out.AfterSearch(), (Lines{"AI 77", "first:a second:333333333 name:A2",
+                                      "first:b second:222222222 name:B"}));
   EXPECT_EQ(device.alarm_id_map_, (TextMap{{"x", "X1"}, {"y", "Y1"}}));
 
   Put("ini/77.ini", "[ALARM]\nx=X3,upper\n");
-  out = Init(Settings(3, R"(,"thresholdSetting":{"T1":{"SignalName":"s1","NMAlarmID":"n","ID":"i","SignalNumber":"1"}})"));
+  out = Init(Settings(
+      3,
+      R"(,"thresholdSetting":{"T1":{"SignalName":"s1","NMAlarmID":"n","ID":"i","SignalNumber":"1"}})"));
   EXPECT_EQ(device.alarm_id_map_, (TextMap{{"x", "X3,upper"}, {"y", "Y1"}}));
   EXPECT_EQ(device.ai_map_, (AiMap{{"a", {"333333333", "A2"}}, {"b", {"222222222", "B"}}}));
-  EXPECT_EQ(out.AfterSearch(), (Lines{"AI 77", "first:a second:333333333 name:A2", "first:b second:222222222 name:B",
-                                      "here 1", "here 2", "here T1", "tarvik:T1:n;i;1; level:0 value:0"}));
+  EXPECT_EQ(out.AfterSearch(),
+            (Lines{"AI 77", "first:a second:333333333 name:A2", "first:b second:222222222 name:B",
+                   "here 1", "here 2", "here T1", "tarvik:T1:n;i;1; level:0 value:0"}));
 
-  Init(R"({"thresholdSetting":{"T2":{"SignalName":"s2","NMAlarmID":"m","ID":"j","SignalNumber":"2"}}})");
+  Init(
+      R"({"thresholdSetting":{"T2":{"SignalName":"s2","NMAlarmID":"m","ID":"j","SignalNumber":"2"}}})");
   EXPECT_EQ(device.signal_name_map_, (TextMap{{"T1", "s1"}, {"T2", "s2"}}));
   EXPECT_EQ(device.alarm_text_map_, (TextMap{{"T1", "n;i;1;"}, {"T2", "m;j;2;"}}));
 }
@@ -590,18 +615,21 @@ TEST_F(SettingsLoading, ShippedSignalMapConfiguresGroupValuesAndEveryCellAlarm) 
   device.data_id_ = kZarvoxDataId;
   const Outcome out = Init("{}");
   ASSERT_FALSE(out.threw);
-  EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), "parse ini/yaml filename:./ini/zarvox.yaml"), out.lines.end());
+  EXPECT_NE(
+      std::find(out.lines.begin(), out.lines.end(), "parse ini/yaml filename:./ini/zarvox.yaml"),
+      out.lines.end());
 
   const std::set<std::string> group = {
-      "环境温度",           "1组设备-母线电压",   "1组设备-母线电流",     "1组设备-SOC",
-      "1组设备-剩余时间",   "1组设备-故障数",     "1组设备-告警数",       "1组设备-标称容量",
-      "1组设备-核容容量",   "1组设备-剩余容量",   "1组设备-霍尔传感器",   "1组设备-电流模式",
+      "环境温度",           "1组设备-母线电压",     "1组设备-母线电流",    "1组设备-SOC",
+      "1组设备-剩余时间",   "1组设备-故障数",       "1组设备-告警数",      "1组设备-标称容量",
+      "1组设备-核容容量",   "1组设备-剩余容量",     "1组设备-霍尔传感器",  "1组设备-电流模式",
       "1组设备-总电池节数", "1组设备-在线电池节数", "1组设备-离线电池节数"};
   ASSERT_EQ(device.ai_map_.size(), 15u);
   std::set<std::string> signal_ids;
   for (const auto& entry : device.ai_map_) {
     EXPECT_EQ(group.count(entry.first), 1u) << entry.first;
-    EXPECT_GE(entry.second.first.size(), 9u) << entry.first;  // the analog rule rewrites indexes 3 and 8
+    EXPECT_GE(entry.second.first.size(), 9u)
+        << entry.first;  // the analog rule rewrites indexes 3 and 8
     EXPECT_FALSE(entry.second.second.empty()) << entry.first;
     signal_ids.insert(entry.second.first);
   }

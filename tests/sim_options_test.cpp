@@ -53,8 +53,8 @@ void Tcp(SimOptions& o) { o.transport = SimOptions::Transport::kTcp; }
 INSTANTIATE_TEST_SUITE_P(
     Argv, SimCommandLine,
     testing::Values(
-        SimOptionsCase{"pty", {"--pty"},
-                       [](SimOptions& o) { o.transport = SimOptions::Transport::kPty; }, ""},
+        SimOptionsCase{
+            "pty", {"--pty"}, [](SimOptions& o) { o.transport = SimOptions::Transport::kPty; }, ""},
         SimOptionsCase{"rtu_line",
                        {"--rtu", "/dev/ttyS1", "--baud", "19200", "--parity", "E", "--data-bits",
                         "7", "--stop-bits", "2", "--slave", "247", "--pace"},
@@ -70,25 +70,27 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        ""},
         SimOptionsCase{"tcp_any_port", {"--tcp", "0"}, Tcp, ""},
-        SimOptionsCase{"tcp_port_bind",
-                       {"--tcp", "1502", "--bind", "0.0.0.0", "--registers", "r.txt",
-                        "--max-seconds", "60"},
-                       [](SimOptions& o) {
-                         Tcp(o);
-                         o.port = 1502;
-                         o.bind = "0.0.0.0";
-                         o.registers = "r.txt";
-                         o.max_seconds = 60;
-                       },
-                       ""},
+        SimOptionsCase{
+            "tcp_port_bind",
+            {"--tcp", "1502", "--bind", "0.0.0.0", "--registers", "r.txt", "--max-seconds", "60"},
+            [](SimOptions& o) {
+              Tcp(o);
+              o.port = 1502;
+              o.bind = "0.0.0.0";
+              o.registers = "r.txt";
+              o.max_seconds = 60;
+            },
+            ""},
         // Base 10 with a leading 0, as the runner reads it.
-        SimOptionsCase{"leading_zero", {"--tcp", "0", "--delay-ms", "010"},
+        SimOptionsCase{"leading_zero",
+                       {"--tcp", "0", "--delay-ms", "010"},
                        [](SimOptions& o) {
                          Tcp(o);
                          o.faults.delay_ms = 10;
                        },
                        ""},
-        SimOptionsCase{"hex", {"--tcp", "0x5DE"},
+        SimOptionsCase{"hex",
+                       {"--tcp", "0x5DE"},
                        [](SimOptions& o) {
                          Tcp(o);
                          o.port = 1502;
@@ -108,56 +110,70 @@ INSTANTIATE_TEST_SUITE_P(
                          o.faults.exception_code = 2;
                        },
                        ""},
-        SimOptionsCase{"false_headers",
-                       {"--tcp", "0", "--reply-unit", "0", "--reply-protocol", "256",
-                        "--mbap-excess", "255"},
-                       [](SimOptions& o) {
-                         Tcp(o);
-                         o.faults.reply_unit = 0;
-                         o.faults.reply_protocol = 256;
-                         o.faults.mbap_excess = 255;
-                       },
-                       ""},
-        SimOptionsCase{"rtu_other_slave", {"--pty", "--reply-unit", "255"},
+        SimOptionsCase{
+            "false_headers",
+            {"--tcp", "0", "--reply-unit", "0", "--reply-protocol", "256", "--mbap-excess", "255"},
+            [](SimOptions& o) {
+              Tcp(o);
+              o.faults.reply_unit = 0;
+              o.faults.reply_protocol = 256;
+              o.faults.mbap_excess = 255;
+            },
+            ""},
+        SimOptionsCase{"rtu_other_slave",
+                       {"--pty", "--reply-unit", "255"},
                        [](SimOptions& o) {
                          o.transport = SimOptions::Transport::kPty;
                          o.faults.reply_unit = 255;
                        },
                        ""},
-        SimOptionsCase{"reply_unit_256", {"--tcp", "0", "--reply-unit", "256"}, Tcp,
+        SimOptionsCase{"reply_unit_256",
+                       {"--tcp", "0", "--reply-unit", "256"},
+                       Tcp,
                        "--reply-unit: bad value '256'"},
-        SimOptionsCase{"protocol_zero", {"--tcp", "0", "--reply-protocol", "0"}, Tcp,
+        SimOptionsCase{"protocol_zero",
+                       {"--tcp", "0", "--reply-protocol", "0"},
+                       Tcp,
                        "--reply-protocol: bad value '0'"},
-        SimOptionsCase{"mbap_excess_zero", {"--tcp", "0", "--mbap-excess", "0"}, Tcp,
+        SimOptionsCase{"mbap_excess_zero",
+                       {"--tcp", "0", "--mbap-excess", "0"},
+                       Tcp,
                        "--mbap-excess: bad value '0'"},
-        SimOptionsCase{"mbap_over_rtu", {"--pty", "--mbap-excess", "1"}, Tcp,
+        SimOptionsCase{"mbap_over_rtu",
+                       {"--pty", "--mbap-excess", "1"},
+                       Tcp,
                        "--reply-protocol and --mbap-excess need --tcp"},
-        SimOptionsCase{"exception_default_code", {"--tcp", "0", "--exception-at", "1500"},
+        SimOptionsCase{"exception_default_code",
+                       {"--tcp", "0", "--exception-at", "1500"},
                        [](SimOptions& o) {
                          Tcp(o);
                          o.faults.exception_at = 1500;
                        },
                        ""},
-        SimOptionsCase{"exception_bad_code", {"--tcp", "0", "--exception-at", "1500:256"},
-                       Tcp, "--exception-at: bad value '1500:256'"},
-        SimOptionsCase{"exception_bad_register", {"--tcp", "0", "--exception-at", "x:2"}, Tcp,
+        SimOptionsCase{"exception_bad_code",
+                       {"--tcp", "0", "--exception-at", "1500:256"},
+                       Tcp,
+                       "--exception-at: bad value '1500:256'"},
+        SimOptionsCase{"exception_bad_register",
+                       {"--tcp", "0", "--exception-at", "x:2"},
+                       Tcp,
                        "--exception-at: bad value 'x:2'"},
         SimOptionsCase{"port_past_65535", {"--tcp", "65536"}, Tcp, "--tcp: bad value '65536'"},
         SimOptionsCase{"port_negative", {"--tcp", "-1"}, Tcp, "--tcp: bad value '-1'"},
         SimOptionsCase{"slave_zero", {"--pty", "--slave", "0"}, Tcp, "--slave: bad value '0'"},
         SimOptionsCase{"slave_248", {"--pty", "--slave", "248"}, Tcp, "--slave: bad value '248'"},
-        SimOptionsCase{"parity_word", {"--pty", "--parity", "NO"}, Tcp,
-                       "--parity: bad value 'NO'"},
+        SimOptionsCase{"parity_word", {"--pty", "--parity", "NO"}, Tcp, "--parity: bad value 'NO'"},
         SimOptionsCase{"parity_empty", {"--pty", "--parity", ""}, Tcp, "--parity: bad value ''"},
-        SimOptionsCase{"baud_trailing", {"--pty", "--baud", "9600baud"}, Tcp,
-                       "--baud: bad value '9600baud'"},
-        SimOptionsCase{"vanish_zero", {"--pty", "--vanish-ms", "0"}, Tcp,
-                       "--vanish-ms: bad value '0'"},
-        SimOptionsCase{"missing_value", {"--pty", "--baud"}, Tcp,
-                       "--baud: unknown option or missing value"},
-        SimOptionsCase{"unknown_option", {"--pty", "--speed", "1"}, Tcp,
-                       "--speed: unknown option"},
-        SimOptionsCase{"no_link", {"--baud", "9600"}, Tcp,
+        SimOptionsCase{
+            "baud_trailing", {"--pty", "--baud", "9600baud"}, Tcp, "--baud: bad value '9600baud'"},
+        SimOptionsCase{
+            "vanish_zero", {"--pty", "--vanish-ms", "0"}, Tcp, "--vanish-ms: bad value '0'"},
+        SimOptionsCase{
+            "missing_value", {"--pty", "--baud"}, Tcp, "--baud: unknown option or missing value"},
+        SimOptionsCase{"unknown_option", {"--pty", "--speed", "1"}, Tcp, "--speed: unknown option"},
+        SimOptionsCase{"no_link",
+                       {"--baud", "9600"},
+                       Tcp,
                        "one of --pty, --rtu DEVICE or --tcp PORT is needed"}),
     [](const auto& info) { return std::string(info.param.name); });
 

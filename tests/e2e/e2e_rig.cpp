@@ -82,8 +82,8 @@ E2eRig::Run E2eRig::RunRunnerPlain(const std::vector<std::string>& args, int tim
 E2eRig::Run E2eRig::Execute(const std::string& settings_text, const std::vector<std::string>& args,
                             int timeout_ms) {
   std::ofstream(Path("settings.json")) << settings_text;
-  std::vector<std::string> argv = {ZARVOX_RUNNER_PATH, "--plugin", ZARVOX_PLUGIN_PATH,
-                                   "--settings", "settings.json"};
+  std::vector<std::string> argv = {ZARVOX_RUNNER_PATH, "--plugin", ZARVOX_PLUGIN_PATH, "--settings",
+                                   "settings.json"};
   argv.insert(argv.end(), args.begin(), args.end());
   ChildProcess runner;
   Run run;

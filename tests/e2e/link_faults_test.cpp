@@ -59,6 +59,7 @@ TEST_P(LinkFault, RoundFailsWithAMessageAndALaterRoundCompletes) {
 
 const char kTimedOut[] = "Connection timed out";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Faults, LinkFault,
     testing::Values(
@@ -95,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "read 125 registers from 244: Invalid data (MBAP length 254, but 253 bytes follow)",
                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
 

@@ -37,8 +37,8 @@ TEST_P(MalformedReply, FailsTheRoundAndKeepsTheLastGoodRecordAndDocument) {
   std::ofstream(rig.Path("doc.json")) << document;
   ASSERT_TRUE(rig.StartSim(c.transport, c.sim_args));
 
-  const auto run = rig.RunRunner({"--rounds", "2", "--interval-ms", "100", "--cache", "cache.bin",
-                                  "--document", "doc.json"});
+  const auto run = rig.RunRunner(
+      {"--rounds", "2", "--interval-ms", "100", "--cache", "cache.bin", "--document", "doc.json"});
   EXPECT_EQ(run.status, 3) << run.err;  // no round completed
   for (const char* round : {"round 1 ", "round 2 "}) {
     const auto lines = LinesWith(run.err, round);
@@ -58,6 +58,7 @@ TEST_P(MalformedReply, FailsTheRoundAndKeepsTheLastGoodRecordAndDocument) {
 }
 
 // 125 registers: 253 bytes follow the MBAP length field.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Replies, MalformedReply,
     testing::Values(
@@ -75,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"pty_other_slave", Transport::kPty, {"--reply-unit", "7"},
                       "read 125 registers from 0: Response not from requested slave"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 struct WriteReplyCase {
   const char* name;
@@ -104,13 +106,15 @@ TEST_P(MalformedWriteReply, IsNoEchoOfTheWrite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, MalformedWriteReply,
-    testing::Values(
-        WriteReplyCase{"other_unit", {"--reply-unit", "7"},
-                       "Response not from requested slave (unit 7, not 1)"},
-        WriteReplyCase{"protocol_id", {"--reply-protocol", "1"},
-                       "Invalid data (protocol id 1, not 0)"},
-        WriteReplyCase{"mbap_length_past_the_reply", {"--mbap-excess", "1"},
-                       "Invalid data (MBAP length 7, but 6 bytes follow)"}),
+    testing::Values(WriteReplyCase{"other_unit",
+                                   {"--reply-unit", "7"},
+                                   "Response not from requested slave (unit 7, not 1)"},
+                    WriteReplyCase{"protocol_id",
+                                   {"--reply-protocol", "1"},
+                                   "Invalid data (protocol id 1, not 0)"},
+                    WriteReplyCase{"mbap_length_past_the_reply",
+                                   {"--mbap-excess", "1"},
+                                   "Invalid data (MBAP length 7, but 6 bytes follow)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

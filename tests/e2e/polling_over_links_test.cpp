@@ -37,8 +37,8 @@ class RoundOverLink : public testing::TestWithParam<Transport> {
 
 TEST_P(RoundOverLink, DocumentCacheAndAlarmsHoldTheSimulatorsRegisters) {
   ASSERT_TRUE(rig.StartSim(GetParam(), {}));
-  const auto run = rig.RunRunner({"--rounds", "1", "--document", "doc.json", "--cache", "cache.bin",
-                                  "--log-every-report"});
+  const auto run = rig.RunRunner(
+      {"--rounds", "1", "--document", "doc.json", "--cache", "cache.bin", "--log-every-report"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("round 1 completed"), std::string::npos) << run.err;
   const std::vector<std::uint16_t> regs = DefaultRegisterImage();
@@ -48,6 +48,7 @@ TEST_P(RoundOverLink, DocumentCacheAndAlarmsHoldTheSimulatorsRegisters) {
     const char* key;
     int reg;
     float divisor;
+    // clang-format off
   } group[] = {{"环境温度", 60, 1},          {"1组设备-母线电流", 71, 100},
                {"1组设备-SOC", 72, 1},       {"1组设备-剩余时间", 73, 10},
                {"1组设备-故障数", 74, 1},     {"1组设备-告警数", 75, 1},
@@ -55,6 +56,7 @@ TEST_P(RoundOverLink, DocumentCacheAndAlarmsHoldTheSimulatorsRegisters) {
                {"1组设备-剩余容量", 86, 1},   {"1组设备-霍尔传感器", 87, 1},
                {"1组设备-电流模式", 88, 1},   {"1组设备-总电池节数", 89, 1},
                {"1组设备-在线电池节数", 90, 1}, {"1组设备-离线电池节数", 91, 1}};
+  // clang-format on
   for (const auto& g : group) {
     EXPECT_EQ(doc[g.key].asDouble(), Scaled(regs[g.reg], g.divisor)) << g.key;
   }
@@ -105,9 +107,8 @@ TEST_P(RoundOverLink, DocumentCacheAndAlarmsHoldTheSimulatorsRegisters) {
       ++configured;
       const bool on = (regs[CellRegister(n, 4)] >> k & 1) != 0;
       const std::string id_text = id.as<std::string>();
-      EXPECT_EQ(reported[CellAlarmName(n, k)],
-                "[" + id_text.substr(0, id_text.find(',')) + "] level 2 " +
-                    (on ? "ACTIVE" : "normal"))
+      EXPECT_EQ(reported[CellAlarmName(n, k)], "[" + id_text.substr(0, id_text.find(',')) +
+                                                   "] level 2 " + (on ? "ACTIVE" : "normal"))
           << CellAlarmName(n, k);
     }
   }
@@ -142,8 +143,7 @@ TEST_P(RoundOverLink, DefaultOutputIsOneLineARound) {
   const auto alarms = LinesWith(logged.log, "alarm ");
   EXPECT_EQ(alarms.size(), std::size(kDefaultCellAlarms)) << logged.log;
   for (const DefaultCellAlarm& a : kDefaultCellAlarms) {
-    EXPECT_EQ(LinesWith(logged.log, CellAlarmName(a.cell, a.bit) + " [").size(), 1u)
-        << logged.log;
+    EXPECT_EQ(LinesWith(logged.log, CellAlarmName(a.cell, a.bit) + " [").size(), 1u) << logged.log;
   }
   EXPECT_TRUE(LinesWith(logged.log, "normal").empty()) << logged.log;
 }
@@ -204,19 +204,19 @@ TEST_P(WriteOverLink, OutcomeFollowsTheSlavesEcho) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Echoes, WriteOverLink,
-    testing::Values(WriteCase{Transport::kPty, false, false, 1},
-                    WriteCase{Transport::kPty, true, false, 3},
-                    WriteCase{Transport::kTcp, false, true, 1},
-                    WriteCase{Transport::kTcp, true, true, 3},
-                    WriteCase{Transport::kTcp, true, false, 3},
-                    WriteCase{Transport::kPty, true, true, 3}),
-    [](const auto& info) {
-      const WriteCase& c = info.param;
-      return std::string(TransportName(c.transport)) + (c.multiple ? "_multiple" : "_single") +
-             (c.bad_echo ? "_differing_echo" : "_echo");
-    });
+INSTANTIATE_TEST_SUITE_P(Echoes, WriteOverLink,
+                         testing::Values(WriteCase{Transport::kPty, false, false, 1},
+                                         WriteCase{Transport::kPty, true, false, 3},
+                                         WriteCase{Transport::kTcp, false, true, 1},
+                                         WriteCase{Transport::kTcp, true, true, 3},
+                                         WriteCase{Transport::kTcp, true, false, 3},
+                                         WriteCase{Transport::kPty, true, true, 3}),
+                         [](const auto& info) {
+                           const WriteCase& c = info.param;
+                           return std::string(TransportName(c.transport)) +
+                                  (c.multiple ? "_multiple" : "_single") +
+                                  (c.bad_echo ? "_differing_echo" : "_echo");
+                         });
 
 }  // namespace
 
@@ -278,13 +278,13 @@ TEST(RunnerWrites, CountsModbusDoesNotAllowAreRefusedNotSent) {
   ASSERT_TRUE(rig.StartSim(Transport::kTcp, {}));
   std::string values = "10=1";
   for (int i = 1; i < 124; ++i) values += ",1";
-  const auto run = rig.RunRunner({"--write-registers", values, "--rounds", "1", "--cache",
-                                  "cache.bin"});
+  const auto run =
+      rig.RunRunner({"--write-registers", values, "--rounds", "1", "--cache", "cache.bin"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(LinesWith(run.log, "modbus request refused: write 124 registers from 10").empty())
       << run.log;
-  EXPECT_FALSE(LinesWith(run.log, "result -1, not sent: write 124 registers from 10 refused")
-                   .empty())
+  EXPECT_FALSE(
+      LinesWith(run.log, "result -1, not sent: write 124 registers from 10 refused").empty())
       << run.log;
   const std::string cache = ReadFileText(rig.Path("cache.bin"));
   ASSERT_EQ(cache.size(), kRecordSize);
@@ -301,10 +301,12 @@ TEST(RunnerWrites, AWriteWithoutAnEchoSaysWhy) {
     const char* write;
     const char* outcome;
   } cases[] = {
-      {{}, "5000=1",
+      {{},
+       "5000=1",
        "write register 5000 (1 value): result -1, refused by the monitor: write register 5000 = "
        "1: Illegal data address"},
-      {{"--fault-count", "1", "--drop"}, "10=1",
+      {{"--fault-count", "1", "--drop"},
+       "10=1",
        "write register 10 (1 value): result -1, no echo arrived: write register 10 = 1: "
        "Connection timed out"},
   };

@@ -91,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReplyCase{"good", {0x01, 0x03, 0x02, 0x00, 0x05, 0x78, 0x47}, true, "", true},
         ReplyCase{"bad_crc", {0x01, 0x03, 0x02, 0x00, 0x05, 0x78, 0x48}, false, "CRC", false},
-        ReplyCase{"exception", {0x01, 0x83, 0x02, 0xC0, 0xF1}, false, "Illegal data address",
-                  true},
+        ReplyCase{"exception", {0x01, 0x83, 0x02, 0xC0, 0xF1}, false, "Illegal data address", true},
         ReplyCase{"silence", {}, false, "timed out", false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -39,6 +39,7 @@ const char kTcpLink[] = R"({"link": {"type": "tcp", "host": "127.0.0.1", "port":
 // Settings nested deeper than the reader allows.
 const std::string kDeepSettings = std::string(1001, '[') + std::string(1001, ']');
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     StartUp, RunnerError,
     testing::Values(
@@ -66,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"bad_option", kTcpLink, {"--rounds", "many"}, nullptr, 2,
                   "--rounds: bad value"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Without a signal map the device polls without its alarms: the runner says
 // so at start, with where it looked.
@@ -92,10 +94,10 @@ TEST(RunnerHelp, DocumentsEveryOption) {
   E2eRig rig;
   const auto run = rig.RunRunnerWith("{}", {"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--plugin", "--settings", "--data-id", "--rounds", "--interval-ms",
-                             "--document", "--summary", "--log", "--log-every-report",
-                             "--diagnostics", "--verbose", "--cache",
-                             "--write-register ", "--write-registers", "--help"}) {
+  for (const char* option :
+       {"--plugin", "--settings", "--data-id", "--rounds", "--interval-ms", "--document",
+        "--summary", "--log", "--log-every-report", "--diagnostics", "--verbose", "--cache",
+        "--write-register ", "--write-registers", "--help"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }

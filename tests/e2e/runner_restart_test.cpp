@@ -25,16 +25,17 @@ using zarvox_plugin::kRegisterImageOffset;
 
 std::vector<std::string> Temporaries(const E2eRig& rig) {
   std::vector<std::string> names = rig.Files();
-  names.erase(std::remove_if(names.begin(), names.end(),
-                             [](const std::string& n) { return n.find(".tmp.") == std::string::npos; }),
-              names.end());
+  names.erase(
+      std::remove_if(names.begin(), names.end(),
+                     [](const std::string& n) { return n.find(".tmp.") == std::string::npos; }),
+      names.end());
   return names;
 }
 
 std::vector<std::string> RunnerArgs(const std::vector<std::string>& more) {
-  std::vector<std::string> argv = {ZARVOX_RUNNER_PATH, "--plugin", ZARVOX_PLUGIN_PATH,
-                                   "--settings", "settings.json", "--log", "log.txt",
-                                   "--diagnostics", "/dev/null"};
+  std::vector<std::string> argv = {ZARVOX_RUNNER_PATH, "--plugin",      ZARVOX_PLUGIN_PATH,
+                                   "--settings",       "settings.json", "--log",
+                                   "log.txt",          "--diagnostics", "/dev/null"};
   argv.insert(argv.end(), more.begin(), more.end());
   return argv;
 }
@@ -45,8 +46,8 @@ TEST(RunnerRestart, AfterSigkillTheNextStartTakesAwayTheLeftovers) {
   rig.RunRunner({"--help"});  // writes settings.json for the runs below
   {
     ChildProcess runner;
-    ASSERT_TRUE(runner.Start(RunnerArgs({"--interval-ms", "0", "--cache", "cache.bin",
-                                         "--document", "doc.json", "--summary"}),
+    ASSERT_TRUE(runner.Start(RunnerArgs({"--interval-ms", "0", "--cache", "cache.bin", "--document",
+                                         "doc.json", "--summary"}),
                              rig.dir, "", rig.Path("runner.err")));
     std::string line;
     ASSERT_TRUE(runner.ReadLine(line, 10000));  // a round has completed
@@ -60,7 +61,8 @@ TEST(RunnerRestart, AfterSigkillTheNextStartTakesAwayTheLeftovers) {
     std::ofstream(rig.Path(file + std::string(".tmp.") + std::to_string(ended))) << "half";
   }
 
-  const auto run = rig.RunRunner({"--rounds", "1", "--cache", "cache.bin", "--document", "doc.json"});
+  const auto run =
+      rig.RunRunner({"--rounds", "1", "--cache", "cache.bin", "--document", "doc.json"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Temporaries(rig), std::vector<std::string>{});
   EXPECT_EQ(ReadFileText(rig.Path("cache.bin")).size(), kRecordSize);
@@ -81,7 +83,8 @@ TEST(RunnerRestart, WithACacheOfOtherRegistersTheFirstDocumentIsTheMonitors) {
   rig.sim.Stop();
 
   ASSERT_TRUE(rig.StartSim(Transport::kTcp, {}));
-  const auto run = rig.RunRunner({"--rounds", "1", "--cache", "cache.bin", "--document", "doc.json"});
+  const auto run =
+      rig.RunRunner({"--rounds", "1", "--cache", "cache.bin", "--document", "doc.json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::uint16_t> regs = DefaultRegisterImage();
   ASSERT_NE(regs[60], 31);
@@ -148,9 +151,9 @@ TEST(RunnerLinkDown, AMonitorThatAppearsLaterIsPolled) {
   rig.sim.Stop();
   rig.RunRunner({"--help"});  // writes settings.json for that port
   ChildProcess runner;
-  ASSERT_TRUE(runner.Start(RunnerArgs({"--interval-ms", "0", "--write-register", "10=501",
-                                       "--cache", "cache.bin"}),
-                           rig.dir, rig.Path("runner.out"), rig.Path("runner.err")));
+  ASSERT_TRUE(runner.Start(
+      RunnerArgs({"--interval-ms", "0", "--write-register", "10=501", "--cache", "cache.bin"}),
+      rig.dir, rig.Path("runner.out"), rig.Path("runner.err")));
   ASSERT_TRUE(WaitForErrorLine(rig, "round 1 failed")) << ReadFileText(rig.Path("runner.err"));
   ASSERT_TRUE(rig.StartSim(Transport::kTcp, {"--tcp", port}, 300));
   ASSERT_TRUE(WaitForErrorLine(rig, " completed in ")) << ReadFileText(rig.Path("runner.err"));
@@ -161,7 +164,8 @@ TEST(RunnerLinkDown, AMonitorThatAppearsLaterIsPolled) {
   for (const std::string& line : LinesWith(err, " failed after ")) {
     EXPECT_NE(line.find("Connection refused"), std::string::npos) << line;
   }
-  EXPECT_EQ(LinesWith(ReadFileText(rig.Path("log.txt")), "write register 10 (1 value): result 1, confirmed")
+  EXPECT_EQ(LinesWith(ReadFileText(rig.Path("log.txt")),
+                      "write register 10 (1 value): result 1, confirmed")
                 .size(),
             1u);
   const std::string cache = ReadFileText(rig.Path("cache.bin"));

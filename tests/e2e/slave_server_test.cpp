@@ -61,8 +61,12 @@ TEST(SimulatorTcp, AnswersBadRequestsWithExceptionsAndKeepsServing) {
   std::uint16_t transaction = 1;
   for (const auto& c : cases) {
     Bytes frame = {static_cast<std::uint8_t>(transaction >> 8),
-                   static_cast<std::uint8_t>(transaction & 0xFF), 0, 0, 0,
-                   static_cast<std::uint8_t>(c.pdu.size() + 1), 1};
+                   static_cast<std::uint8_t>(transaction & 0xFF),
+                   0,
+                   0,
+                   0,
+                   static_cast<std::uint8_t>(c.pdu.size() + 1),
+                   1};
     frame.insert(frame.end(), c.pdu.begin(), c.pdu.end());
     const Bytes reply = Exchange(fd, frame, 2000);
     ASSERT_EQ(reply.size(), 9u) << c.what;

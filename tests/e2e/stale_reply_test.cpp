@@ -89,7 +89,15 @@ class TcpSlave : public ScriptedSlave {
     const Bytes request = ReadRequest(client_);
     if (request.size() < 7) return;
     // The request's own transaction id and unit.
-    const Bytes reply = {request[0], request[1], 0, 0, 0, 5, request[6], 0x03, 0x02,
+    const Bytes reply = {request[0],
+                         request[1],
+                         0,
+                         0,
+                         0,
+                         5,
+                         request[6],
+                         0x03,
+                         0x02,
                          static_cast<std::uint8_t>(value >> 8),
                          static_cast<std::uint8_t>(value & 0xFF)};
     Bytes frames;

@@ -48,7 +48,9 @@ struct DeviceRig {
   /// RefreshStatus and the host's response loop until nothing is pending.
   void RunRound();
   /// Sets register `reg` of the bank.
-  void SetRegister(int reg, std::uint16_t value) { bank->registers[static_cast<std::size_t>(reg)] = value; }
+  void SetRegister(int reg, std::uint16_t value) {
+    bank->registers[static_cast<std::size_t>(reg)] = value;
+  }
 
   RecordingObserver host;
   ProbeDevice device;

@@ -10,7 +10,8 @@
 struct HostCall {
   std::string op;  ///< "SendSP", "Reset", "CheckThresholdBool", "ModbusRequest", ...
   int data_id = 0;
-  std::vector<unsigned char> bytes;  ///< record of SendSP / SaveDeviceHistory, request of DeviceIoControl
+  std::vector<unsigned char>
+      bytes;  ///< record of SendSP / SaveDeviceHistory, request of DeviceIoControl
   bool flag = false;
   int level = 0;  ///< level of CheckThresholdBool, last argument of CheckThreshold
   std::string id, alarm_id, name, text;

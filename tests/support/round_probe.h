@@ -11,11 +11,13 @@
 /// True while some thread holds `mutex`. Asked from another thread, so the
 /// answer is also sound when the asking thread is the holder.
 inline bool HeldElsewhere(std::mutex& mutex) {
-  return std::async(std::launch::async, [&mutex] {
-           if (!mutex.try_lock()) return true;
-           mutex.unlock();
-           return false;
-         }).get();
+  return std::async(std::launch::async,
+                    [&mutex] {
+                      if (!mutex.try_lock()) return true;
+                      mutex.unlock();
+                      return false;
+                    })
+      .get();
 }
 
 /// Analog-report settings with every field set: the host's constructor leaves
