@@ -13,6 +13,7 @@
 #include "core/alarm_schemes.h"
 #include "core/device_clock.h"
 #include "core/host_contract.h"
+#include "core/signal_map_file.h"
 #include "core/signal_threshold.h"
 #include "core/zarvox_data.h"
 #include "host/sp_modbus.h"
@@ -50,7 +51,7 @@ class UniDataDevice : public ProtocolT {
   int b_mode_;                                          ///< alarm scheme
   std::map<std::string, std::string> alarm_text_map_;   ///< scheme 3: alarm id -> text
   std::map<std::string, std::string> signal_name_map_;  ///< scheme 3: alarm id -> signal name
-  std::map<std::string, std::string> alarm_id_map_;     ///< "ALARM" section
+  zarvox_plugin::AlarmIdMap alarm_id_map_;              ///< "ALARM" section
   std::map<std::string, SignalThreshold> up_threshold_map_;
   std::map<std::string, SignalThreshold> up2_threshold_map_;
   std::map<std::string, SignalThreshold> low_threshold_map_;
@@ -59,9 +60,8 @@ class UniDataDevice : public ProtocolT {
   std::mutex json_mutex_;               ///< guards json_data_
   /// The thread that holds json_mutex_ (none when free); taken only through DocumentLock.
   std::atomic<std::thread::id> json_mutex_holder_{std::thread::id()};
-  Json::Value json_data_;  ///< the data document
-  std::map<std::string, std::pair<std::string, std::string>>
-      ai_map_;                        ///< "AI": member -> (id, name)
+  Json::Value json_data_;             ///< the data document
+  zarvox_plugin::AiMap ai_map_;       ///< "AI": member -> (id, name)
   zarvox_plugin::DeviceClock clock_;  ///< where time comes from
 
  private:
